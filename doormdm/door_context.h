@@ -1,0 +1,82 @@
+// The one record of a door call, shared by every layer of the door.
+//
+// Every layer reads and writes the fields of `door` directly; no operation
+// takes the context as an argument. Fields keep the order, types and start
+// values the drop files and the library's contract give them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A text of exactly N characters: a longer value is cut at N, a shorter one
+// padded on the right with blanks. It holds no bytes at all until assigned.
+template <std::size_t N>
+class FixedText {
+public:
+    FixedText() = default;
+    FixedText& operator=(std::string_view value)
+    {
+        text_.assign(value.substr(0, N));
+        text_.resize(N, ' ');
+        return *this;
+    }
+    const std::string& str() const { return text_; }
+    bool operator==(std::string_view other) const { return text_ == other; }
+
+private:
+    std::string text_;
+};
+
+using Flag = std::int16_t;  // 0 off, any other value on; the door writes -1
+constexpr Flag FLAG_ON = -1;
+constexpr Flag FLAG_OFF = 0;
+
+struct DoorContext {
+    std::int32_t seconds_left = 0;
+    std::int32_t time_limit_end = 0;
+    FixedText<30> user_name;
+    FixedText<40> real_name;
+    std::int16_t security_level = 0;
+    std::int16_t download_count = 0;
+    std::int16_t upload_count = 0;
+    std::int16_t age = 0;
+    std::int16_t sex = 0;  // 1 male, 2 female, 0 anything else
+    Flag caller_ansi = 0;
+    FixedText<40> bbs_name;
+    FixedText<40> sysop_name;
+    std::int16_t node_number = 0;
+    std::int32_t caller_baud = 0;
+    std::int32_t port_speed = 0;
+    std::int16_t screen_lines = 0;
+    std::int16_t screen_width = 0;
+    std::int16_t com_port = 0;
+    std::int16_t status_fg = 0;
+    std::int16_t status_bg = 0;
+    std::int32_t baud_rate = 0;
+    Flag local_mode = 0;
+    std::int16_t parity = 0;  // 0 none, 1 odd, 2 even
+    Flag trap_events = 0;
+    std::string error_message;
+    std::string door_title;
+    Flag direct_local_output = 0;
+    std::int16_t port_number = 0;
+    std::int16_t flow_control = 0;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    Flag use_fossil = 0;
+    std::int16_t irq = 0;
+    std::int16_t data_bits = 0;
+    std::string port_state;
+    std::string key_prompt;
+    Flag ansi_enabled = 0;
+    Flag status_line_on = 0;
+    Flag sysop_keys = 0;
+    std::int16_t function_key = 0;
+    Flag carrier_watch_disabled = 0;
+};
+
+// The door context of this run.
+extern DoorContext door;
+
+// Back to the start values (all zero or empty); tests call it between cases.
+void door_context_reset();

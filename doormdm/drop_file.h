@@ -1,0 +1,27 @@
+// The reading rules all three drop-file readers share: the existence test and
+// the missing-file report, line-by-line reading, and the number conversions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The number at the start of text: blanks, an optional sign, digits with an
+// optional point and more digits, an optional exponent (E or D). No digits
+// give 0; "nan", "inf" and hexadecimal are not numbers.
+double number_value(std::string_view text);
+
+// Nearest, halves to even, saturated at the field's range.
+std::int16_t round_to_int16(double value);
+std::int32_t round_to_int32(double value);
+
+std::int16_t line_int16(std::string_view line);
+std::int32_t line_int32(std::string_view line);
+
+// Reads lines 1 to last_line of the drop file, handing each to store with its
+// number. A missing or empty file is reported on the local screen, logged as
+// name + " not found Error!" and ends the door; fewer lines than last_line
+// raise the read-past-end failure after the earlier lines were stored.
+void read_drop_file(const std::string& name, int last_line,
+                    const std::function<void(int line_number, const std::string& line)>& store);

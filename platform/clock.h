@@ -1,0 +1,38 @@
+// The PC's clock and calendar, and the passing of time while the door waits.
+//
+// Tests install a driver of their own to control time; the real one reads
+// the system clocks and waits in poll.
+#pragma once
+
+#include <string>
+
+struct ClockDriver {
+    double (*time_of_day)();    // local time, seconds since midnight with fraction
+    double (*monotonic)();      // seconds from an arbitrary start, never stepping back
+    std::string (*date_text)(); // mm-dd-yyyy
+    std::string (*time_text)(); // hh:mm:ss, 24-hour clock
+    // Lets up to max_ms milliseconds pass, returning early when input may be
+    // waiting on the keyboard, the caller's line or a signal.
+    void (*idle)(int max_ms);
+};
+
+void clock_install(const ClockDriver* driver);  // nullptr: the system clocks
+
+double clock_time_of_day();
+double clock_monotonic();
+std::string clock_date_text();
+std::string clock_time_text();
+
+// The clock of the caller's time limit: the time of day at program start
+// plus the monotonic time since, so it keeps counting past midnight.
+double clock_day_continuous();
+
+// Starts the day-continuous clock; called once at program start (tests call
+// it again after installing their clock).
+void clock_mark_start();
+
+void clock_idle(int max_ms);
+
+// How long one pass of a wait loop that found nothing blocks, in ms.
+constexpr int WAIT_PASS_MS = 5;
+

@@ -1,0 +1,34 @@
+// The sysop console: the terminal on which the local screen is mirrored and
+// from which the sysop's keys are read.
+//
+// Which terminal it is: KESTREL_CONSOLE names one (none when "none" or not an
+// openable terminal); without it, standard input/output when they are a
+// terminal and not the caller's line.
+#pragma once
+
+#include <string>
+
+enum class ConsoleChoice {
+    from_environment,  // KESTREL_CONSOLE, else standard input/output if a terminal
+    standard_io,       // standard input/output if a terminal, whatever KESTREL_CONSOLE says
+    none,
+};
+
+// Opens the console (raw keyboard, hidden terminal cursor while the model's is
+// hidden) and registers its restore with process_finish. Opening again
+// switches to the new choice.
+void console_open(ConsoleChoice choice);
+void console_close();
+bool console_is_open();
+
+// Descriptor the keyboard is read from, or -1; the wait polls it.
+int console_input_fd();
+
+// The console hung up: stop mirroring and reading keys, without touching the
+// terminal again.
+void console_drop();
+
+// Repaints the cells that changed since the last flush.
+void console_flush();
+// Flushes when the last flush is 50 ms or more ago; called during output.
+void console_flush_if_due();

@@ -1,0 +1,56 @@
+// Files as the door's run-time saw them: numbered handles, text lines, comma
+// items and fixed records, and one "close all".
+//
+// Every open first looks the name up exactly and, when no such file exists,
+// by a case-insensitive match of its last component in its directory (boards
+// on Linux write chain.txt where the door asks for CHAIN.TXT); a file created
+// reuses an existing case variant. Text reads take CR LF, LF and CR as line
+// ends, a last line without one as a line, and Ctrl-Z as the end of the text.
+// Failures throw RuntimeError (53 not found, 62 read past the end, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using FileHandle = int;
+
+// The path an open of name would use: name itself when it exists or when no
+// case variant does, else the variant.
+std::string file_lookup(const std::string& name);
+
+// Shared read: no lock is taken; other processes may go on using the file.
+FileHandle file_open_read(const std::string& name);
+// Creates or truncates.
+FileHandle file_open_write(const std::string& name);
+// Creates when absent; every write lands at the end (O_APPEND).
+FileHandle file_open_append(const std::string& name);
+
+// True when no further byte of text is left (end of file or Ctrl-Z).
+bool file_at_end(FileHandle handle);
+
+// One line without its line end; past the end raises 62.
+std::string file_read_line(FileHandle handle);
+
+// One item of a comma- and line-separated file: leading blanks skipped; an
+// item that begins with a double quote runs to the next double quote (the
+// quotes are dropped, and the rest up to the separator is skipped); any other
+// item ends at a comma or the line end and loses its trailing blanks; an
+// empty line is an empty item. Past the end raises 62.
+std::string file_read_item(FileHandle handle);
+
+// The next size bytes exactly as stored (NUL and Ctrl-Z included); fewer
+// left than size raises 62.
+std::string file_read_record(FileHandle handle, std::size_t size);
+
+// The bytes in one write; a short write (disk full) raises its failure.
+void file_write(FileHandle handle, const std::string& bytes);
+
+void file_close(FileHandle handle);
+void files_close_all();
+int files_open_count();
+
+// Length in bytes, or -1 when there is no such file.
+std::int64_t file_length(const std::string& name);
+
+// Removes the file; a missing file is not an error, any other failure raises.
+void file_remove(const std::string& name);

@@ -1,0 +1,50 @@
+// The local keyboard: one key at a time, never waiting.
+//
+// A key is empty (none waiting), one character, or two characters (NUL and
+// the PC scan code of a function or cursor key). The real keyboard is the
+// sysop console; tests install their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct KeyboardDriver {
+    std::string (*read_key)();  // never waits
+    int (*input_fd)();          // descriptor to wait on, or -1
+};
+
+void keyboard_install(const KeyboardDriver* driver);  // nullptr: the console
+std::string keyboard_read_key();
+int keyboard_input_fd();
+
+// Turns bytes the sysop's terminal sends into PC keys. Escape sequences of
+// function and cursor keys become NUL + scan code, DEL becomes backspace; a
+// lone ESC is the ESC key once no further byte came within 50 ms.
+struct KeyTranslator {
+    std::string pending;  // bytes of a sequence not yet complete
+};
+
+// Feeds bytes in; returns the keys they complete, in order. Call with no
+// bytes and escape_timed_out set once 50 ms passed without a byte, to let a
+// lone ESC (or a sequence nobody knows) out.
+std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
+                                       bool escape_timed_out);
+
+constexpr unsigned char SCAN_F1 = 59;    // F1-F10: 59-68
+constexpr unsigned char SCAN_F11 = 133;
+constexpr unsigned char SCAN_F12 = 134;
+constexpr unsigned char SCAN_HOME = 71;
+constexpr unsigned char SCAN_UP = 72;
+constexpr unsigned char SCAN_PAGE_UP = 73;
+constexpr unsigned char SCAN_LEFT = 75;
+constexpr unsigned char SCAN_RIGHT = 77;
+constexpr unsigned char SCAN_END = 79;
+constexpr unsigned char SCAN_DOWN = 80;
+constexpr unsigned char SCAN_PAGE_DOWN = 81;
+constexpr unsigned char SCAN_INSERT = 82;
+constexpr unsigned char SCAN_DELETE = 83;
+
+// The plain pause of whole seconds: reads nothing from the caller and tests
+// no carrier; ends early when a local key arrives (the key is used up).
+void keyboard_pause_seconds(int seconds);

@@ -1,0 +1,34 @@
+// The process around the door: command line, environment, the way out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Remembers argv; the command line is the arguments joined by single blanks,
+// as DOS handed a program its command tail.
+void process_set_arguments(int argc, char** argv);
+const std::string& process_command_line();
+
+// Value of an environment variable; nullopt when it is not set.
+std::optional<std::string> process_env(const char* name);
+
+// Restores every terminal and descriptor the door changed, flushes the sysop
+// console and writes the sysop snapshot. Safe to call more than once; each
+// way out of the program calls it.
+void process_finish();
+
+// Each platform part that changes something outside the process (a terminal's
+// mode, a descriptor's flags) registers how to put it back; process_finish
+// runs them last registered first.
+using RestoreAction = void (*)();
+void process_on_finish(RestoreAction action);
+
+// The stop for a failure no handler catches: the message on the local screen
+// (so the console and the snapshot show it) and on standard error unless that
+// is the caller's line, then process_finish and exit status 1. No door
+// clean-up runs.
+[[noreturn]] void process_stop_plainly(const std::string& message);
+
+// Standard error is the caller's line (stdio callers): plain stops then write
+// only to the local screen.
+void process_set_stderr_is_line(bool is_line);

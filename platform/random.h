@@ -1,0 +1,8 @@
+// The random generator: uniform values in [0, 1), seeded once per run.
+#pragma once
+
+void random_seed(double seed);
+double random_uniform();
+
+// Tests replace the generator to pick what it draws; nullptr restores it.
+void random_install(double (*uniform)());

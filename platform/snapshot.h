@@ -1,0 +1,15 @@
+// The sysop snapshot: the local screen written to the file KESTREL_SCREEN_DUMP
+// names, for outside checks of what the sysop saw.
+#pragma once
+
+#include <string>
+
+// The snapshot text: header, cursor, window, 25 rows of glyphs in UTF-8 and
+// 25 rows of attribute bytes in hex.
+std::string screen_snapshot();
+
+// Replaces the file atomically (temporary file, then rename).
+void screen_dump_to(const std::string& path);
+
+// Writes the snapshot when KESTREL_SCREEN_DUMP is set; every way out calls it.
+void screen_dump_if_asked();

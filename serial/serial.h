@@ -1,0 +1,39 @@
+// The serial port driver: the caller's line as the door sees a PC's UART or
+// FOSSIL. Arguments and results are 16-bit unless noted.
+//
+// Behind a port number stands, in this order: KESTREL_LINE, KESTREL_COM<n>,
+// then /dev/ttyS0-3 for COM1-COM4 (and their base addresses). Port 0, a port
+// with no device and a port never opened send nothing and report success;
+// a device that cannot be opened leaves writes failing.
+#pragma once
+
+#include <cstdint>
+
+void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
+                 std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);
+void serial_close();
+std::int16_t serial_data_waiting();
+std::int16_t serial_read_byte();
+// Nonzero once the byte is handed to the line; 0 when the write gave up.
+std::int16_t serial_write_byte(std::int16_t byte);
+void serial_set_carrier_watch(std::int16_t mode);
+std::int16_t serial_carrier_lost();
+void serial_set_dtr(std::int16_t on);
+std::int16_t serial_modem_status();
+
+// The driver behind the serial_* operations. The Linux driver is the default;
+// tests install a scriptable one through the same operations.
+struct SerialDriver {
+    void (*open)(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
+                 std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);
+    void (*close)();
+    std::int16_t (*data_waiting)();
+    std::int16_t (*read_byte)();
+    std::int16_t (*write_byte)(std::int16_t byte);
+    void (*set_carrier_watch)(std::int16_t mode);
+    std::int16_t (*carrier_lost)();
+    void (*set_dtr)(std::int16_t on);
+    std::int16_t (*modem_status)();
+};
+
+void serial_install_driver(const SerialDriver* driver);  // nullptr: the Linux driver

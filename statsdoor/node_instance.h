@@ -1,0 +1,10 @@
+// Multi-node boards: the node's numbered drop file becomes CHAIN.TXT, and the
+// door's title names the node.
+#pragma once
+
+#include <string>
+
+// "2" and "2 " give "002" ... "10" gives "010"; other values unchanged.
+std::string normalise_instance(const std::string& instance);
+
+void select_node_instance();

@@ -1,0 +1,118 @@
+#include "support/fakes.h"
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "serial/serial.h"
+
+namespace {
+
+FakeClock clock_state;
+std::deque<std::string> keys;
+ScriptedLine line;
+
+const ClockDriver fake_clock_driver = {
+    [] { return clock_state.time_of_day; },
+    [] { return clock_state.monotonic; },
+    [] { return clock_state.date; },
+    [] { return clock_state.time; },
+    [](int max_ms) {
+        ++clock_state.idle_calls;
+        fake_clock_advance(max_ms / 1000.0);
+    },
+};
+
+const KeyboardDriver fake_keyboard_driver = {
+    [] {
+        if (keys.empty())
+            return std::string();
+        std::string key = keys.front();
+        keys.pop_front();
+        return key;
+    },
+    [] { return -1; },
+};
+
+const SerialDriver scripted_driver = {
+    [](std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
+       std::int32_t baud, std::int16_t flow, std::int16_t use_fossil) {
+        line.opened = true;
+        line.port = port;
+        line.irq = irq;
+        line.data_bits = data_bits;
+        line.parity = parity;
+        line.baud = baud;
+        line.flow = flow;
+        line.use_fossil = use_fossil;
+    },
+    [] { line.opened = false; },
+    [] { return static_cast<std::int16_t>(line.incoming.empty() ? 0 : -1); },
+    [] {
+        std::int16_t byte = line.incoming.front();
+        line.incoming.pop_front();
+        return byte;
+    },
+    [](std::int16_t byte) {
+        ++line.write_calls;
+        if (line.failing_writes != 0) {
+            if (line.failing_writes > 0)
+                --line.failing_writes;
+            return static_cast<std::int16_t>(0);
+        }
+        if (!line.carrier && line.carrier_watch == 1)
+            return static_cast<std::int16_t>(0);
+        line.sent.push_back(static_cast<char>(byte));
+        if (line.drop_carrier_after >= 0 &&
+            static_cast<long>(line.sent.size()) >= line.drop_carrier_after)
+            line.carrier = false;
+        return static_cast<std::int16_t>(1);
+    },
+    [](std::int16_t mode) { line.carrier_watch = mode; },
+    [] {
+        ++line.carrier_tests;
+        return static_cast<std::int16_t>(line.carrier ? 0 : -1);
+    },
+    [](std::int16_t on) { line.dtr = on; },
+    [] { return line.modem_status; },
+};
+
+}  // namespace
+
+FakeClock& fake_clock()
+{
+    return clock_state;
+}
+
+void fake_clock_install()
+{
+    clock_state = FakeClock{};
+    clock_install(&fake_clock_driver);
+    clock_mark_start();
+}
+
+void fake_clock_advance(double seconds)
+{
+    clock_state.time_of_day += seconds;
+    clock_state.monotonic += seconds;
+}
+
+std::deque<std::string>& fake_keyboard()
+{
+    return keys;
+}
+
+void fake_keyboard_install()
+{
+    keys.clear();
+    keyboard_install(&fake_keyboard_driver);
+}
+
+ScriptedLine& scripted_line()
+{
+    return line;
+}
+
+void scripted_line_install()
+{
+    line = ScriptedLine{};
+    serial_install_driver(&scripted_driver);
+}
