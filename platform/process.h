@@ -8,6 +8,9 @@
 // as DOS handed a program its command tail.
 void process_set_arguments(int argc, char** argv);
 const std::string& process_command_line();
+// The command line as the door searches it: leading blanks dropped and a-z
+// upper-cased, nothing else changed.
+std::string process_command_line_upper();
 
 // Value of an environment variable; nullopt when it is not set.
 std::optional<std::string> process_env(const char* name);

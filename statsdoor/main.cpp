@@ -1,0 +1,6 @@
+#include "statsdoor/startup.h"
+
+int main(int argc, char** argv)
+{
+    return kestrel_main(argc, argv);
+}

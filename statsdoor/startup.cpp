@@ -1,0 +1,119 @@
+#include "statsdoor/startup.h"
+
+#include "doormdm/chain_txt.h"
+#include "doormdm/door_context.h"
+#include "doormdm/door_sys.h"
+#include "doormdm/dorinfo.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/failures.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "statsdoor/node_instance.h"
+#include "veldcom/port.h"
+
+
+namespace {
+
+enum DropFileKind : std::int16_t {
+    DROP_CHAIN_TXT = 1,
+    DROP_DOOR_SYS = 2,
+    DROP_DORINFO = 3,
+};
+
+constexpr std::int32_t FLOW_CONTROL_ABOVE = 2400;
+constexpr std::int16_t DEFAULT_COM_PORT = 2;
+
+// Reads the drop file of the kind named and turns its rates into the port
+// settings: the port rate for CHAIN.TXT and DOOR.SYS, the caller's rate for
+// DORINFO1.DEF, local whenever the caller's rate is 0.
+void read_drop_file_of_kind(std::int16_t kind)
+{
+    if (kind == DROP_DORINFO) {
+        std::int16_t dorinfo_number = 1;
+        read_dorinfo(dorinfo_number);
+        door.baud_rate = door.caller_baud;
+    } else {
+        if (kind == DROP_DOOR_SYS)
+            read_door_sys();
+        else
+            read_chain_txt();
+        door.baud_rate = door.port_speed;
+    }
+    if (door.caller_baud == 0) {
+        door.baud_rate = 0;
+        door.local_mode = FLAG_ON;
+    }
+    if (kind != DROP_DORINFO && door.port_speed > FLOW_CONTROL_ABOVE)
+        door.flow_control = 3;
+}
+
+void set_line_parameters()
+{
+    door.direct_local_output = FLAG_ON;
+    door.status_line_on = FLAG_ON;
+    door.port_number = door.com_port;
+    door.use_fossil = 1;
+    door.error_message.clear();
+    door.parity = 0;
+    door.data_bits = 8;
+    door.irq = 0;
+}
+
+// The door's own numbered errors are failures like any other here.
+void numbered_error_is_failure(int number)
+{
+    raise_runtime_error(number);
+}
+
+// Start-up from the drop file on; every failure in it is the door's.
+void run_door_call()
+{
+    std::int16_t kind = drop_file_kind_for(process_command_line_upper());
+    read_drop_file_of_kind(kind);
+    if (door.com_port == 0)
+        door.com_port = DEFAULT_COM_PORT;
+    door.ansi_enabled = door.caller_ansi;
+    set_line_parameters();
+    door_init();
+    door_shutdown();
+}
+
+[[noreturn]] void stop_on_failure(const RuntimeError& failure)
+{
+    process_stop_plainly(std::string("KESTREL stopped: ") + failure.what());
+}
+
+}  // namespace
+
+std::int16_t drop_file_kind_for(const std::string& searched)
+{
+    std::int16_t kind = DROP_CHAIN_TXT;
+    if (searched.find("CHAIN.TXT") != std::string::npos)
+        kind = DROP_CHAIN_TXT;
+    if (searched.find("DOOR.SYS") != std::string::npos)
+        kind = DROP_DOOR_SYS;
+    if (searched.find("DORINFO1.DEF") != std::string::npos)
+        kind = DROP_DORINFO;
+    return kind;
+}
+
+int kestrel_main(int argc, char** argv)
+{
+    process_set_arguments(argc, argv);
+    signals_install();
+    clock_mark_start();
+    console_open(ConsoleChoice::from_environment);
+    try {
+        door.status_fg = 14;
+        door.status_bg = 1;
+        select_node_instance();
+        set_numbered_error_trap(numbered_error_is_failure);
+        run_door_call();
+    } catch (const DoorEnd& end) {
+        return end.exit_status;
+    } catch (const RuntimeError& failure) {
+        stop_on_failure(failure);
+    }
+    return 0;
+}
