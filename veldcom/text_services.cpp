@@ -1,9 +1,15 @@
 #include "veldcom/text_services.h"
 
+#include "doormdm/door_context.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
+#include "veldcom/ansi.h"
+#include "veldcom/keys.h"
 #include "veldcom/output.h"
+#include "veldcom/port.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::string strip_colour_codes(std::string_view text)
 {
@@ -27,4 +33,195 @@ std::string centre_text(std::string_view text)
     const long centre_column = SCREEN_COLUMNS / 2;
     const long pad = std::max(0L, centre_column - 1 - visible / 2);
     return std::string(static_cast<std::size_t>(pad), ' ') + std::string(text);
+}
+
+namespace {
+
+constexpr unsigned char BOX_TOP_LEFT = 0xC9;
+constexpr unsigned char BOX_HORIZONTAL = 0xCD;
+constexpr unsigned char BOX_TOP_RIGHT = 0xBB;
+constexpr unsigned char BOX_VERTICAL = 0xBA;
+constexpr unsigned char BOX_BOTTOM_LEFT = 0xC8;
+constexpr unsigned char BOX_BOTTOM_RIGHT = 0xBC;
+constexpr std::int16_t BOX_MINIMUM = 2;
+
+constexpr char BACKSPACE = '\x08';
+constexpr char CARRIAGE_RETURN = '\r';
+constexpr char ESCAPE = '\x1b';
+constexpr char TAB = '\t';
+constexpr const char* ERASE_ONE = "\x08 \x08";
+
+std::string glyph(unsigned char byte)
+{
+    return std::string(1, static_cast<char>(byte));
+}
+
+// One row of the box: its two end characters and, when there is room, one
+// print of the filling between them.
+void draw_box_row(unsigned char left_end, unsigned char filling, unsigned char right_end,
+                  std::int16_t width)
+{
+    door_print(glyph(left_end));
+    if (width > BOX_MINIMUM)
+        door_print(std::string(static_cast<std::size_t>(width - BOX_MINIMUM),
+                               static_cast<char>(filling)));
+    door_print(glyph(right_end));
+}
+
+void set_local_and_remote_colour(std::int16_t foreground, std::int16_t background)
+{
+    if (!door.local_mode)
+        remote_send(ansi_colour_sequence(foreground, background));
+    screen_set_colour(foreground, background);
+}
+
+}  // namespace
+
+void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+              std::int16_t foreground, std::int16_t background)
+{
+    if (!door.ansi_enabled)
+        return;
+    set_local_and_remote_colour(foreground, background);
+    door_locate(top, left);
+    // right and bottom lie one past the box's edges.
+    const auto width = std::max<std::int16_t>(static_cast<std::int16_t>(right - left), BOX_MINIMUM);
+    const auto height = std::max<std::int16_t>(static_cast<std::int16_t>(bottom - top), BOX_MINIMUM);
+    draw_box_row(BOX_TOP_LEFT, BOX_HORIZONTAL, BOX_TOP_RIGHT, width);
+    for (std::int16_t i = 1; i < height - 1; ++i) {
+        door_locate(static_cast<std::int16_t>(top + i), left);
+        draw_box_row(BOX_VERTICAL, ' ', BOX_VERTICAL, width);
+    }
+    door_locate(static_cast<std::int16_t>(top + height - 1), left);
+    draw_box_row(BOX_BOTTOM_LEFT, BOX_HORIZONTAL, BOX_BOTTOM_RIGHT, width);
+    if (door.direct_local_output)
+        set_local_and_remote_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+    else
+        print_console("\x1b[0m");
+    door_newline();
+}
+
+void erase_back(std::int16_t count)
+{
+    for (std::int16_t i = 0; i < count; ++i) {
+        if (!door.direct_local_output) {
+            print_console(ERASE_ONE);
+            continue;
+        }
+        // At column 1 there is nothing to the left: that cell is blanked and
+        // the cursor stays.
+        const int row = screen_cursor_row();
+        const int column = std::max(1, screen_cursor_column() - 1);
+        screen_move_cursor(row, column);
+        screen_put_cells(row, column, " ");
+        if (!door.local_mode)
+            remote_send(ERASE_ONE);
+    }
+}
+
+void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background)
+{
+    if (!door.ansi_enabled)
+        return;
+    // 16 is let through for the first character, as the cycle always was.
+    if (foreground < RAINBOW_FIRST || foreground > RAINBOW_LAST + 1)
+        foreground = RAINBOW_FIRST;
+    for (char ch : text) {
+        if (!carrier_check(door.trap_events))
+            return;
+        const std::string coloured = ansi_colour_sequence(foreground, background) + ch;
+        if (door.direct_local_output) {
+            screen_set_colour(foreground, background);
+            screen_write(std::string_view(&ch, 1));
+            if (!door.local_mode)
+                remote_send(coloured);
+        } else {
+            print_console(coloured);
+        }
+        ++foreground;
+        if (foreground > RAINBOW_LAST)
+            foreground = RAINBOW_FIRST;
+    }
+}
+
+namespace {
+
+// The moment a time-out of seconds ends. The wait starts at the time of day
+// rounded to a whole second, as it always did, but is measured on the
+// monotonic clock so that midnight and clock steps do not stretch it.
+double input_deadline(std::int16_t seconds)
+{
+    const double time_of_day = clock_time_of_day();
+    return clock_monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
+}
+
+// Whether the key goes into the line; beeps for those that do not.
+bool key_accepted(const std::string& key, const std::string& buffer, std::int16_t max_length)
+{
+    const char ch = key.empty() ? '\0' : key[0];
+    const bool editing = key.size() == 1 && (ch == BACKSPACE || ch == CARRIAGE_RETURN);
+    const bool full = static_cast<long>(buffer.size()) >= max_length;
+    if (key.size() > 1 || (full && !editing) || ch == COLOUR_CODE || ch == ESCAPE || ch == TAB) {
+        door_beep();
+        return false;
+    }
+    return true;
+}
+
+void echo_key(std::string_view mask, const std::string& key)
+{
+    if (mask.empty())
+        door_print(key);  // CR echoes as a bare CR
+    else if (key[0] == CARRIAGE_RETURN)
+        door_newline();
+    else
+        door_print(mask);
+}
+
+// Takes one key into the line; true once it was the CR that ends it.
+bool take_key(std::string& buffer, const std::string& key, std::string_view mask,
+              std::int16_t max_length)
+{
+    if (!key_accepted(key, buffer, max_length))
+        return false;
+    if (key[0] == BACKSPACE) {
+        if (!buffer.empty()) {
+            buffer.pop_back();
+            erase_back(1);
+        }
+        return false;
+    }
+    buffer += key;
+    echo_key(mask, key);
+    return key[0] == CARRIAGE_RETURN;
+}
+
+}  // namespace
+
+std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
+{
+    if (door.direct_local_output)
+        screen_show_cursor(true);
+    if (max_length == 0)
+        max_length = UNLIMITED_INPUT;
+    std::string buffer;
+    double deadline = input_deadline(timeout);
+    for (;;) {
+        if (clock_monotonic() >= deadline)
+            return "";
+        if (!carrier_check(door.trap_events))
+            return "";
+        const std::string key = door_inkey();
+        if (key.empty()) {
+            clock_idle(WAIT_PASS_MS);
+            continue;
+        }
+        if (take_key(buffer, key, mask, max_length))
+            break;
+        deadline = input_deadline(timeout);  // every key, beeped or not, restarts it
+    }
+    buffer.pop_back();  // the CR
+    if (door.direct_local_output)
+        screen_show_cursor(false);
+    return buffer;
 }

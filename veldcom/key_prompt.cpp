@@ -1,0 +1,26 @@
+#include "veldcom/key_prompt.h"
+
+#include "doormdm/door_context.h"
+#include "platform/clock.h"
+#include "veldcom/keys.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+#include "veldcom/text_services.h"
+
+void press_any_key()
+{
+    if (door.key_prompt.empty())
+        door.key_prompt = DEFAULT_KEY_PROMPT;  // kept for later calls
+    door_print(std::string(1, COLOUR_CODE) + "0" + centre_text(door.key_prompt));
+    for (;;) {
+        if (!carrier_check(door.trap_events))
+            return;
+        if (!door_inkey().empty())
+            break;
+        clock_idle(WAIT_PASS_MS);
+    }
+    // The blanks in front of the prompt are erased too, so the cursor ends
+    // where the prompt line began.
+    const std::size_t shown = centre_text(strip_colour_codes(door.key_prompt)).size();
+    erase_back(static_cast<std::int16_t>(shown));
+}
