@@ -23,6 +23,14 @@ double clock_monotonic();
 std::string clock_date_text();
 std::string clock_time_text();
 
+// The date and the time of one instant, so a line written at midnight never
+// pairs the old day's date with the new day's time.
+struct ClockStamp {
+    std::string date;
+    std::string time;
+};
+ClockStamp clock_stamp();
+
 // The clock of the caller's time limit: the time of day at program start
 // plus the monotonic time since, so it keeps counting past midnight.
 double clock_day_continuous();

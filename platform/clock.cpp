@@ -1,0 +1,121 @@
+#include "platform/clock.h"
+
+#include "platform/wait.h"
+
+#include <ctime>
+
+namespace {
+
+struct LocalInstant {
+    std::tm calendar;
+    long nanoseconds;
+};
+
+LocalInstant local_now()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    LocalInstant instant{};
+    localtime_r(&now.tv_sec, &instant.calendar);
+    instant.nanoseconds = now.tv_nsec;
+    return instant;
+}
+
+std::string formatted(const std::tm& calendar, const char* format)
+{
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, format, &calendar));
+}
+
+std::string date_of(const std::tm& calendar)
+{
+    return formatted(calendar, "%m-%d-%Y");
+}
+
+std::string time_of(const std::tm& calendar)
+{
+    return formatted(calendar, "%H:%M:%S");
+}
+
+double system_time_of_day()
+{
+    const LocalInstant now = local_now();
+    return now.calendar.tm_hour * 3600.0 + now.calendar.tm_min * 60.0 + now.calendar.tm_sec +
+           now.nanoseconds / 1e9;
+}
+
+double system_monotonic()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+const ClockDriver system_clock = {
+    system_time_of_day,
+    system_monotonic,
+    [] { return date_of(local_now().calendar); },
+    [] { return time_of(local_now().calendar); },
+    wait_for_input,
+};
+
+const ClockDriver* driver = &system_clock;
+
+bool start_marked = false;
+double day_at_start = 0.0;
+double monotonic_at_start = 0.0;
+
+}  // namespace
+
+void clock_install(const ClockDriver* installed)
+{
+    driver = installed != nullptr ? installed : &system_clock;
+}
+
+double clock_time_of_day()
+{
+    return driver->time_of_day();
+}
+
+double clock_monotonic()
+{
+    return driver->monotonic();
+}
+
+std::string clock_date_text()
+{
+    return driver->date_text();
+}
+
+std::string clock_time_text()
+{
+    return driver->time_text();
+}
+
+ClockStamp clock_stamp()
+{
+    if (driver == &system_clock) {
+        const LocalInstant now = local_now();
+        return {date_of(now.calendar), time_of(now.calendar)};
+    }
+    return {driver->date_text(), driver->time_text()};
+}
+
+void clock_mark_start()
+{
+    day_at_start = driver->time_of_day();
+    monotonic_at_start = driver->monotonic();
+    start_marked = true;
+}
+
+double clock_day_continuous()
+{
+    if (!start_marked)
+        clock_mark_start();
+    return day_at_start + (driver->monotonic() - monotonic_at_start);
+}
+
+void clock_idle(int max_ms)
+{
+    driver->idle(max_ms);
+}

@@ -1,0 +1,313 @@
+#include "platform/files.h"
+
+#include "platform/failures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Files are read a chunk at a time, so a large file never sits in memory.
+constexpr std::size_t READ_CHUNK = 16384;
+// DOS editors left a Ctrl-Z behind the text.
+constexpr char END_OF_TEXT = '\x1A';
+constexpr int NO_BYTE = -1;
+
+struct OpenFile {
+    int fd = -1;
+    std::vector<char> buffer;
+    std::size_t next = 0;  // first unread byte in buffer
+    std::size_t end = 0;   // one past the last byte read into buffer
+};
+
+std::map<FileHandle, OpenFile> open_files;
+
+OpenFile& open_file(FileHandle handle)
+{
+    auto found = open_files.find(handle);
+    if (found == open_files.end())
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return found->second;
+}
+
+// The lowest free number, as the PC's run-time handed them out.
+FileHandle register_file(int fd)
+{
+    FileHandle handle = 1;
+    while (open_files.count(handle) != 0)
+        ++handle;
+    open_files.emplace(handle, OpenFile{fd, {}, 0, 0});
+    return handle;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void check_name(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        raise_runtime_error(ERR_BAD_FILE_NAME);
+}
+
+int open_looked_up(const std::string& name, int flags)
+{
+    check_name(name);
+    const std::string path = file_lookup(name);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        raise_errno_failure(errno);
+    return fd;
+}
+
+// Refills the buffer once it is used up; false at the end of the file.
+bool fill(OpenFile& file)
+{
+    if (file.next < file.end)
+        return true;
+    if (file.buffer.empty())
+        file.buffer.resize(READ_CHUNK);
+    ssize_t count;
+    do {
+        count = ::read(file.fd, file.buffer.data(), file.buffer.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        raise_errno_failure(errno);
+    file.next = 0;
+    file.end = static_cast<std::size_t>(count);
+    return count > 0;
+}
+
+int peek_byte(OpenFile& file)
+{
+    if (!fill(file))
+        return NO_BYTE;
+    return static_cast<unsigned char>(file.buffer[file.next]);
+}
+
+bool text_at_end(OpenFile& file)
+{
+    int byte = peek_byte(file);
+    return byte == NO_BYTE || byte == END_OF_TEXT;
+}
+
+bool is_line_end(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The bytes up to (not including) the first one stop accepts, or up to the
+// end of the text.
+template <typename Stop>
+std::string take_until(OpenFile& file, Stop stop)
+{
+    std::string taken;
+    while (fill(file)) {
+        const char* first = file.buffer.data() + file.next;
+        const char* last = file.buffer.data() + file.end;
+        const char* found = std::find_if(first, last, [&](char c) { return c == END_OF_TEXT || stop(c); });
+        taken.append(first, found);
+        file.next += static_cast<std::size_t>(found - first);
+        if (found != last)
+            break;
+    }
+    return taken;
+}
+
+// CR LF, a lone LF or a lone CR.
+void take_line_end(OpenFile& file)
+{
+    int byte = peek_byte(file);
+    if (byte == '\n') {
+        ++file.next;
+    } else if (byte == '\r') {
+        ++file.next;
+        if (peek_byte(file) == '\n')
+            ++file.next;
+    }
+}
+
+void take_item_separator(OpenFile& file)
+{
+    if (peek_byte(file) == ',')
+        ++file.next;
+    else
+        take_line_end(file);
+}
+
+bool is_item_end(char c)
+{
+    return c == ',' || is_line_end(c);
+}
+
+std::string quoted_item(OpenFile& file)
+{
+    ++file.next;  // the opening quote
+    // A missing closing quote ends the item at its line, so one stray quote
+    // cannot swallow the items of the lines behind it.
+    std::string item = take_until(file, [](char c) { return c == '"' || is_line_end(c); });
+    if (peek_byte(file) == '"')
+        ++file.next;
+    take_until(file, is_item_end);
+    take_item_separator(file);
+    return item;
+}
+
+std::string plain_item(OpenFile& file)
+{
+    std::string item = take_until(file, is_item_end);
+    take_item_separator(file);
+    item.erase(item.find_last_not_of(' ') + 1);
+    return item;
+}
+
+}  // namespace
+
+std::string file_lookup(const std::string& name)
+{
+    struct stat status;
+    if (name.empty() || ::stat(name.c_str(), &status) == 0 || errno != ENOENT)
+        return name;
+    const std::size_t slash = name.rfind('/');
+    const std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string wanted = name.substr(prefix.size());
+    DIR* directory = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (directory == nullptr)
+        return name;
+    // Of several variants the first in byte order wins, so every run picks
+    // the same one.
+    std::string variant;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string candidate = entry->d_name;
+        if (same_ignoring_case(candidate, wanted) && (variant.empty() || candidate < variant))
+            variant = candidate;
+    }
+    ::closedir(directory);
+    return variant.empty() ? name : prefix + variant;
+}
+
+FileHandle file_open_read(const std::string& name)
+{
+    int fd = open_looked_up(name, O_RDONLY);
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        raise_runtime_error(ERR_PATH_ACCESS);
+    }
+    return register_file(fd);
+}
+
+FileHandle file_open_write(const std::string& name)
+{
+    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_TRUNC));
+}
+
+FileHandle file_open_append(const std::string& name)
+{
+    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_APPEND));
+}
+
+bool file_at_end(FileHandle handle)
+{
+    return text_at_end(open_file(handle));
+}
+
+std::string file_read_line(FileHandle handle)
+{
+    OpenFile& file = open_file(handle);
+    if (text_at_end(file))
+        raise_runtime_error(ERR_INPUT_PAST_END);
+    std::string line = take_until(file, is_line_end);
+    take_line_end(file);
+    return line;
+}
+
+std::string file_read_item(FileHandle handle)
+{
+    OpenFile& file = open_file(handle);
+    if (text_at_end(file))
+        raise_runtime_error(ERR_INPUT_PAST_END);
+    take_until(file, [](char c) { return c != ' '; });
+    return peek_byte(file) == '"' ? quoted_item(file) : plain_item(file);
+}
+
+std::string file_read_record(FileHandle handle, std::size_t size)
+{
+    OpenFile& file = open_file(handle);
+    std::string record;
+    while (record.size() < size) {
+        if (!fill(file))
+            raise_runtime_error(ERR_INPUT_PAST_END);
+        const std::size_t count = std::min(size - record.size(), file.end - file.next);
+        record.append(file.buffer.data() + file.next, count);
+        file.next += count;
+    }
+    return record;
+}
+
+void file_write(FileHandle handle, const std::string& bytes)
+{
+    const OpenFile& file = open_file(handle);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            raise_errno_failure(errno);
+        if (count == 0)
+            raise_errno_failure(ENOSPC);
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+void file_close(FileHandle handle)
+{
+    auto found = open_files.find(handle);
+    if (found == open_files.end())
+        return;
+    ::close(found->second.fd);
+    open_files.erase(found);
+}
+
+void files_close_all()
+{
+    for (const auto& [handle, file] : open_files)
+        ::close(file.fd);
+    open_files.clear();
+}
+
+int files_open_count()
+{
+    return static_cast<int>(open_files.size());
+}
+
+std::int64_t file_length(const std::string& name)
+{
+    struct stat status;
+    if (::stat(file_lookup(name).c_str(), &status) == 0)
+        return status.st_size;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return -1;
+    raise_errno_failure(errno);
+}
+
+void file_remove(const std::string& name)
+{
+    check_name(name);
+    if (::unlink(file_lookup(name).c_str()) != 0 && errno != ENOENT)
+        raise_errno_failure(errno);
+}
