@@ -1,0 +1,71 @@
+#include "statsdoor/node_instance.h"
+
+#include "doormdm/chain_txt.h"
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "statsdoor/startup.h"
+#include "veldcom/file_services.h"
+
+#include <array>
+
+namespace {
+
+bool is_first_instance(const std::string& instance)
+{
+    return instance.empty() || instance == " " || instance == "1" || instance == "1 ";
+}
+
+// The instance ends up in a file name: it must not lead out of the node's
+// directory.
+bool names_another_directory(const std::string& instance)
+{
+    return instance.find_first_of("/\\") != std::string::npos ||
+           instance.find("..") != std::string::npos;
+}
+
+std::string title_for(const std::string& instance)
+{
+    return std::string("KESTREL ") + PROGRAM_VERSION + " Node (" + instance + ")";
+}
+
+// The numbered file is opened before CHAIN.TXT is touched, so a node without
+// one keeps the CHAIN.TXT it had.
+void copy_to_chain_txt(const std::string& numbered_name)
+{
+    const FileHandle source = file_open_read(numbered_name);
+    const std::string target = file_lookup(CHAIN_TXT_NAME);
+    if (file_exists(target) != 0)
+        delete_file(target);
+    const FileHandle copy = file_open_write(target);
+    while (!file_at_end(source))
+        file_write(copy, file_read_line(source) + "\r\n");
+    file_close(source);
+    file_close(copy);
+}
+
+}  // namespace
+
+std::string normalise_instance(const std::string& instance)
+{
+    static const std::array<std::string, 9> numbered = {"2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    for (const std::string& number : numbered) {
+        if (instance == number || instance == number + " ")
+            return std::string(3 - number.size(), '0') + number;
+    }
+    return instance;
+}
+
+void select_node_instance()
+{
+    door.door_title = title_for("001");
+    std::string instance = process_env("WWIV_INSTANCE").value_or("");
+    if (is_first_instance(instance))
+        return;
+    if (names_another_directory(instance))
+        raise_runtime_error(ERR_BAD_FILE_NAME);
+    instance = normalise_instance(instance);
+    door.door_title = title_for(instance);
+    copy_to_chain_txt("CHAIN." + instance);
+}
