@@ -1,0 +1,166 @@
+#include "veldcom/line_input.h"
+
+#include "doormdm/door_context.h"
+#include "platform/clock.h"
+#include "platform/failures.h"
+#include "platform/screen.h"
+#include "veldcom/keys.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+
+namespace {
+
+constexpr char BACKSPACE = '\x08';
+constexpr char CARRIAGE_RETURN = '\r';
+constexpr char ESCAPE = '\x1b';
+constexpr char TAB = '\t';
+
+void run_hook(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+void complete_allowed(std::string& allowed, std::int16_t max_length)
+{
+    // The default set gets backspace and Enter in single-key mode too, so
+    // there they end the input like any other key of the set.
+    if (allowed.empty())
+        allowed = std::string(DEFAULT_INPUT_CHARS) + BACKSPACE + CARRIAGE_RETURN;
+    else if (max_length != SINGLE_KEY)
+        allowed += {BACKSPACE, CARRIAGE_RETURN};
+}
+
+// Passes of carrier test, poll and hooks until a key that occurs in allowed
+// came. False when the carrier is gone and the trap let the door go on.
+bool next_allowed_key(const std::string& allowed, const LineInputHooks& hooks, std::string& key)
+{
+    for (;;) {
+        if (!carrier_check(door.trap_events))
+            return false;
+        key = door_inkey();
+        run_hook(hooks.after_poll);
+        if (key.empty()) {
+            clock_idle(WAIT_PASS_MS);
+            continue;
+        }
+        if (allowed.find(key) == std::string::npos)
+            continue;
+        run_hook(hooks.on_accepted_key);
+        return true;
+    }
+}
+
+void read_single_key(std::string_view echo, std::string_view prompt, std::string& result,
+                     const std::string& allowed, const LineInputHooks& hooks)
+{
+    door_print(std::string(prompt) + " ");
+    std::string key;
+    if (!next_allowed_key(allowed, hooks, key))
+        return;
+    result = key;
+    door_print(echo.empty() ? std::string_view(key) : echo);
+    door_newline();
+}
+
+// Cuts the field so that prompt, blank and field fit in the line. Without a
+// limit nothing needs to fit; a prompt that leaves no column for a field is
+// refused rather than given a field of no or negative length.
+void fit_field_to_line(std::int16_t& max_length, std::size_t prompt_width)
+{
+    if (max_length < SINGLE_KEY)
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    if (max_length == 0)
+        return;
+    const long room = LINE_INPUT_WIDTH - static_cast<long>(prompt_width);
+    if (room < 1)
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    if (room < max_length)
+        max_length = static_cast<std::int16_t>(room);
+}
+
+// The parenthesis stands in the column of the blank after the prompt, so the
+// dashes lie over the columns the typed characters will take.
+void print_guide_line(std::size_t prompt_width, std::int16_t max_length)
+{
+    if (max_length == 0)
+        return;
+    door_print(std::string(prompt_width, ' ') + COLOUR_CODE + "9(" +
+               std::string(static_cast<std::size_t>(max_length), '-') + ")" + COLOUR_CODE + "0");
+}
+
+bool key_ignored(const std::string& key, const std::string& buffer, std::size_t limit)
+{
+    const char ch = key[0];
+    const bool editing = ch == BACKSPACE || ch == CARRIAGE_RETURN;
+    return key.size() > 1 || (buffer.size() >= limit && !editing) || ch == COLOUR_CODE ||
+           ch == ESCAPE || ch == TAB || (ch == BACKSPACE && buffer.empty());
+}
+
+void echo_key(std::string_view echo, const std::string& key)
+{
+    if (echo.empty())
+        door_print(key);  // Enter echoes as a lone CR, not a line end
+    else if (key[0] == CARRIAGE_RETURN)
+        door_newline();
+    else
+        door_print(echo);
+}
+
+void read_line(std::string_view echo, std::string_view prompt, std::string& result,
+               std::int16_t& max_length, const std::string& allowed, const LineInputHooks& hooks)
+{
+    const std::size_t prompt_width = strip_colour_codes(prompt).size();
+    fit_field_to_line(max_length, prompt_width);
+    print_guide_line(prompt_width, max_length);
+    door_newline();
+    door_print(std::string(prompt) + " ");
+    const std::size_t limit = static_cast<std::size_t>(max_length == 0 ? UNLIMITED_INPUT : max_length);
+    if (door.direct_local_output)
+        screen_show_cursor(true);
+    std::string buffer;
+    std::string key;
+    do {
+        if (!next_allowed_key(allowed, hooks, key))
+            return;
+        if (key_ignored(key, buffer, limit))
+            continue;
+        if (key[0] == BACKSPACE) {
+            buffer.pop_back();
+            erase_back(1);
+            continue;
+        }
+        buffer += key;
+        echo_key(echo, key);
+    } while (key != "\r");
+    buffer.pop_back();
+    result = buffer;
+    if (door.direct_local_output)
+        screen_show_cursor(false);
+}
+
+}  // namespace
+
+void line_input(std::string_view echo, std::string_view prompt, std::string& result,
+                std::int16_t& max_length, std::string& allowed, const LineInputHooks& hooks)
+{
+    complete_allowed(allowed, max_length);
+    if (max_length == SINGLE_KEY)
+        read_single_key(echo, prompt, result, allowed, hooks);
+    else
+        read_line(echo, prompt, result, max_length, allowed, hooks);
+}
+
+void proper_case(std::string& text)
+{
+    bool word_start = true;
+    for (char& ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (word_start && code >= 'a' && code <= 'z')
+            ch = static_cast<char>(code - ('a' - 'A'));
+        else if (!word_start && code >= 'A' && code <= 'Z')
+            ch = static_cast<char>(code + ('a' - 'A'));
+        // Letters, "`" and "{" continue a word; everything else starts one.
+        word_start = code < 'A' || (code >= '[' && code <= '_') || code > '{';
+    }
+}

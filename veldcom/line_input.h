@@ -1,0 +1,36 @@
+// The line editor: a prompt, a guide line over the field, a set of accepted
+// characters, an optional echo mask and a single-key mode for menu answers.
+#pragma once
+
+#include "veldcom/text_services.h"  // UNLIMITED_INPUT, the working limit of max_length 0
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// 89 characters: printable ASCII without the double quote, "/", "<", ">",
+// "`" and "~".
+constexpr const char* DEFAULT_INPUT_CHARS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|";
+constexpr std::int16_t SINGLE_KEY = -1;
+// The visible prompt, one blank and the field fit in this many columns.
+constexpr std::int16_t LINE_INPUT_WIDTH = 78;
+
+// Extra steps of each pass of the editor, for editors built on it in the
+// layers above (which the library cannot call itself). Either may be null.
+struct LineInputHooks {
+    void (*after_poll)() = nullptr;       // right after every poll of the keys
+    void (*on_accepted_key)() = nullptr;  // a key that occurs in allowed, before it is used
+};
+
+// Reads a line (or one key when max_length is SINGLE_KEY) into result.
+// max_length comes back reduced to fit the prompt into the line; allowed
+// comes back completed with backspace and carriage return. A prompt that
+// leaves no room for a field of n > 0 characters, or a max_length below
+// SINGLE_KEY, is an illegal function call. With a lost carrier (trap on)
+// result is left unchanged.
+void line_input(std::string_view echo, std::string_view prompt, std::string& result,
+                std::int16_t& max_length, std::string& allowed, const LineInputHooks& hooks = {});
+
+// Capitals at the start of each word, small letters elsewhere.
+void proper_case(std::string& text);
