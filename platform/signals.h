@@ -7,3 +7,5 @@ void signals_install();
 bool end_requested();
 // True once after each SIGHUP (reading clears it).
 bool take_hangup_signal();
+// Drops requests not yet acted on; tests call it between cases.
+void signals_forget_pending();

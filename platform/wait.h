@@ -10,3 +10,13 @@ void wait_set_line_fd(int fd);
 // signal arrived. The real clock driver's idle.
 void wait_for_input(int max_ms);
 
+// The same on the keyboard alone, for pauses that read nothing from the
+// caller (bytes waiting on the line must not cut them short).
+void wait_for_keyboard(int max_ms);
+
+// After a SIGHUP, looks at the keyboard and the line at once (dropping what
+// hung up); otherwise does nothing.
+void wait_look_after_hangup_signal();
+
+// The line reported a hang-up to a poll: the caller is gone.
+bool wait_line_hung_up();
