@@ -1,0 +1,304 @@
+#include "serial/linux_driver.h"
+
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "platform/wait.h"
+#include "serial/line.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int16_t SENT = -1;
+constexpr std::int16_t GAVE_UP = 0;
+
+// What a FOSSIL answers to its initialisation, written back into irq.
+constexpr std::int16_t FOSSIL_ANSWER = 0x1954;
+constexpr std::array<std::int32_t, 7> FOSSIL_RATES = {300, 1200, 2400, 4800, 9600, 19200, 38400};
+
+// COM1-COM4 by their I/O base addresses.
+constexpr std::array<std::int16_t, 4> COM_BASE_ADDRESSES = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// A write the line is not taking yet looks at the carrier this often.
+constexpr int OUTPUT_WAIT_SLICE_MS = 50;
+
+enum class PortState {
+    no_line,  // port 0, no device, or never opened: writes succeed into nothing
+    failed,   // the device could not be opened: writes give up
+    open,
+};
+
+struct LinuxPort {
+    PortState state = PortState::no_line;
+    Line line;
+    bool fossil = false;
+    bool hung_up = false;
+    std::array<unsigned char, 512> received{};
+    std::size_t next_received = 0;
+    std::size_t end_received = 0;
+    std::int16_t last_modem_status = 0;
+};
+
+LinuxPort port;
+bool watch_carrier = false;
+bool restore_registered = false;
+
+// 0-3 for COM1-COM4, given by number or base address; -1 for any other port.
+int com_index(std::int16_t port_number)
+{
+    if (port_number >= 1 && port_number <= 4)
+        return port_number - 1;
+    auto base = std::find(COM_BASE_ADDRESSES.begin(), COM_BASE_ADDRESSES.end(), port_number);
+    if (base == COM_BASE_ADDRESSES.end())
+        return -1;
+    return static_cast<int>(base - COM_BASE_ADDRESSES.begin());
+}
+
+// What stands behind a port: KESTREL_LINE, then KESTREL_COM<n>, then the
+// PC's four serial ports. Port 0 has nothing behind it.
+std::optional<std::string> line_spec_for(std::int16_t port_number)
+{
+    if (port_number == 0)
+        return std::nullopt;
+    if (auto line = process_env("KESTREL_LINE"))
+        return line;
+    if (port_number > 0) {
+        std::string name = "KESTREL_COM" + std::to_string(port_number);
+        if (auto line = process_env(name.c_str()))
+            return line;
+    }
+    int index = com_index(port_number);
+    if (index < 0)
+        return std::nullopt;
+    return "/dev/ttyS" + std::to_string(index);
+}
+
+const LineBackend& line_backend_for(const std::string&)
+{
+    return TERMINAL_LINE;
+}
+
+bool is_fossil_rate(std::int32_t baud)
+{
+    return std::find(FOSSIL_RATES.begin(), FOSSIL_RATES.end(), baud) != FOSSIL_RATES.end();
+}
+
+void close_port()
+{
+    if (port.state == PortState::open) {
+        wait_set_line_fd(-1);
+        port.line.backend->close(port.line);
+    }
+    port = LinuxPort{};
+}
+
+// Every way out of the program hands the line back as it was found.
+void restore_line_at_finish()
+{
+    restore_registered = false;
+    close_port();
+}
+
+std::int16_t modem_status_bits(int lines)
+{
+    std::int16_t status = 0;
+    if (lines & TIOCM_CTS)
+        status |= 0x10;
+    if (lines & TIOCM_DSR)
+        status |= 0x20;
+    if (lines & TIOCM_RI)
+        status |= 0x40;
+    if (lines & TIOCM_CD)
+        status |= 0x80;
+    return status;
+}
+
+// The UART's modem status register: the lines in bits 4-7, in bits 0-3 what
+// changed since the last reading (for RI only its falling edge).
+std::int16_t read_modem_status_register()
+{
+    int lines = 0;
+    if (ioctl(port.line.out_fd, TIOCMGET, &lines) != 0)
+        return 0;
+    std::int16_t now = modem_status_bits(lines);
+    std::int16_t before = port.last_modem_status;
+    std::int16_t changed = static_cast<std::int16_t>(((now ^ before) >> 4) & 0x0B);
+    if ((before & 0x40) != 0 && (now & 0x40) == 0)
+        changed |= 0x04;
+    port.last_modem_status = now;
+    return static_cast<std::int16_t>(now | changed);
+}
+
+void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bits,
+               std::int16_t parity, std::int32_t baud, std::int16_t flow, std::int16_t use_fossil)
+{
+    close_port();
+    LineSettings settings{baud, data_bits, parity, flow, false};
+    bool fossil_takes_rate = baud == 0 || is_fossil_rate(baud);
+    if (use_fossil != 0 && !fossil_takes_rate) {
+        // The FOSSIL path sets no other rate and does nothing more; the line
+        // is still made raw.
+        irq = 0;
+        settings.baud = 0;
+        settings.keep_flow = true;
+    }
+    port.fossil = use_fossil != 0;
+
+    std::optional<std::string> spec = line_spec_for(port_number);
+    if (!spec)
+        return;
+    const LineBackend& backend = line_backend_for(*spec);
+    if (!backend.open(port.line, *spec)) {
+        port.state = PortState::failed;
+        return;
+    }
+    port.line.backend = &backend;
+    backend.configure(port.line, settings);
+    port.state = PortState::open;
+    if (port.fossil && fossil_takes_rate)
+        irq = FOSSIL_ANSWER;
+    if (port.line.has_modem_lines)
+        read_modem_status_register();
+    wait_set_line_fd(port.line.in_fd);
+    if (!restore_registered) {
+        process_on_finish(restore_line_at_finish);
+        restore_registered = true;
+    }
+}
+
+// A line without modem lines has its carrier while the peer is connected.
+bool peer_hung_up()
+{
+    pollfd line = {port.line.in_fd, 0, 0};
+    return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool carrier_absent()
+{
+    if (port.state != PortState::open)
+        return false;
+    wait_look_after_hangup_signal();
+    if (port.hung_up || wait_line_hung_up())
+        return true;
+    if (!port.line.has_modem_lines) {
+        port.hung_up = peer_hung_up();
+        return port.hung_up;
+    }
+    int lines = 0;
+    if (ioctl(port.line.out_fd, TIOCMGET, &lines) != 0)
+        return true;
+    return (lines & TIOCM_CD) == 0;
+}
+
+std::int16_t carrier_lost()
+{
+    return carrier_absent() ? -1 : 0;
+}
+
+bool is_retry(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+bool fill_received()
+{
+    if (port.next_received < port.end_received)
+        return true;
+    if (port.state != PortState::open || port.hung_up)
+        return false;
+    ssize_t count = read(port.line.in_fd, port.received.data(), port.received.size());
+    if (count > 0) {
+        port.next_received = 0;
+        port.end_received = static_cast<std::size_t>(count);
+        return true;
+    }
+    // End of file or a failed read: the peer is gone.
+    if (count == 0 || !is_retry(errno))
+        port.hung_up = true;
+    return false;
+}
+
+std::int16_t data_waiting()
+{
+    return fill_received() ? -1 : 0;
+}
+
+std::int16_t read_byte()
+{
+    if (!fill_received())
+        return 0;
+    return port.received[port.next_received++];
+}
+
+void wait_until_line_takes_output()
+{
+    pollfd line = {port.line.out_fd, POLLOUT, 0};
+    poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
+}
+
+std::int16_t write_byte(std::int16_t byte)
+{
+    if (port.state == PortState::no_line)
+        return SENT;
+    if (port.state == PortState::failed)
+        return GAVE_UP;
+    unsigned char octet = static_cast<unsigned char>(byte);
+    for (;;) {
+        if (watch_carrier && carrier_absent())
+            return GAVE_UP;
+        // Unwatched, a byte for a line that is gone is lost, as a UART
+        // sends into a dead line.
+        if (port.hung_up)
+            return SENT;
+        ssize_t count = write(port.line.out_fd, &octet, 1);
+        if (count == 1)
+            return SENT;
+        if (count < 0 && is_retry(errno)) {
+            if (end_requested())
+                return GAVE_UP;
+            wait_until_line_takes_output();
+            continue;
+        }
+        port.hung_up = true;
+    }
+}
+
+void set_carrier_watch(std::int16_t mode)
+{
+    watch_carrier = mode != 0;
+}
+
+void set_dtr(std::int16_t on)
+{
+    if (port.state != PortState::open || !port.line.has_modem_lines)
+        return;
+    int dtr = TIOCM_DTR;
+    ioctl(port.line.out_fd, on != 0 ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+std::int16_t modem_status()
+{
+    if (port.state != PortState::open || port.fossil || !port.line.has_modem_lines)
+        return 0;
+    return read_modem_status_register();
+}
+
+const SerialDriver LINUX_DRIVER = {
+    open_port, close_port,        data_waiting, read_byte,    write_byte,
+    set_carrier_watch, carrier_lost, set_dtr,      modem_status,
+};
+
+}  // namespace
+
+const SerialDriver& linux_serial_driver()
+{
+    return LINUX_DRIVER;
+}

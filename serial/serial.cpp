@@ -1,0 +1,65 @@
+#include "serial/serial.h"
+
+#include "serial/linux_driver.h"
+
+namespace {
+
+const SerialDriver* installed_driver = nullptr;
+
+const SerialDriver& driver()
+{
+    return installed_driver != nullptr ? *installed_driver : linux_serial_driver();
+}
+
+}  // namespace
+
+void serial_install_driver(const SerialDriver* driver)
+{
+    installed_driver = driver;
+}
+
+void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
+                 std::int32_t baud, std::int16_t flow, std::int16_t use_fossil)
+{
+    driver().open(port, irq, data_bits, parity, baud, flow, use_fossil);
+}
+
+void serial_close()
+{
+    driver().close();
+}
+
+std::int16_t serial_data_waiting()
+{
+    return driver().data_waiting();
+}
+
+std::int16_t serial_read_byte()
+{
+    return driver().read_byte();
+}
+
+std::int16_t serial_write_byte(std::int16_t byte)
+{
+    return driver().write_byte(byte);
+}
+
+void serial_set_carrier_watch(std::int16_t mode)
+{
+    driver().set_carrier_watch(mode);
+}
+
+std::int16_t serial_carrier_lost()
+{
+    return driver().carrier_lost();
+}
+
+void serial_set_dtr(std::int16_t on)
+{
+    driver().set_dtr(on);
+}
+
+std::int16_t serial_modem_status()
+{
+    return driver().modem_status();
+}
