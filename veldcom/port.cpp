@@ -1,0 +1,153 @@
+#include "veldcom/port.h"
+
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "serial/serial.h"
+#include "veldcom/error_log.h"
+#include "veldcom/keys.h"
+#include "veldcom/text_services.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* LIBRARY_BANNER = "VELDCOM door library for KESTREL 3.00";
+constexpr const char* CARRIER_DROPPED = "(**CARRIER DROPPED**)";
+constexpr int CARRIER_DROPPED_COLOUR = 12;
+constexpr int NORMAL_COLOUR = 7;
+
+bool is_accepted_rate(std::int32_t baud)
+{
+    return std::find(ACCEPTED_LINE_RATES.begin(), ACCEPTED_LINE_RATES.end(), baud) !=
+           ACCEPTED_LINE_RATES.end();
+}
+
+[[noreturn]] void show_library_banner()
+{
+    screen_clear();
+    screen_newline();
+    screen_newline();
+    screen_write(LIBRARY_BANNER);
+    screen_newline();
+    files_close_all();
+    door_shutdown();
+}
+
+[[noreturn]] void refuse_line_rate()
+{
+    screen_newline();
+    screen_write("Error Initializing Port!");
+    door.error_message = "Invalid Baudrate Error!  ";
+    log_error();
+}
+
+// The caller is gone: the sysop is told, the caller cannot be.
+[[noreturn]] void end_on_carrier_loss()
+{
+    const int background = local_screen().background;
+    screen_set_colour(CARRIER_DROPPED_COLOUR, background);
+    screen_newline();
+    screen_write(centre_text(CARRIER_DROPPED));
+    screen_set_colour(NORMAL_COLOUR, background);
+    files_close_all();
+    door_shutdown();
+}
+
+}  // namespace
+
+void door_init()
+{
+    if (process_command_line_upper().find(LIBRARY_ID_SWITCH) != std::string::npos)
+        show_library_banner();
+    if (door.baud_rate == 0) {
+        door.local_mode = FLAG_ON;
+        return;
+    }
+    if (!is_accepted_rate(door.baud_rate))
+        refuse_line_rate();
+    // A port that does not open is not reported: writes to it fail and the
+    // failed send is logged.
+    serial_open(door.port_number, door.irq, door.data_bits, door.parity, door.baud_rate,
+                door.flow_control, door.use_fossil);
+    door.port_state = "OPEN";
+    door.local_mode = FLAG_OFF;
+    serial_set_carrier_watch(1);
+}
+
+void door_shutdown()
+{
+    if (door.port_state == "OPEN")
+        serial_close();
+    files_close_all();
+    screen_show_cursor(false);
+    process_finish();
+    throw DoorEnd{0};
+}
+
+std::int16_t carrier_check(std::int16_t trap)
+{
+    if (end_requested())
+        door_shutdown();
+    if (door.carrier_watch_disabled || door.local_mode)
+        return FLAG_ON;
+    if (serial_carrier_lost() == 0)
+        return FLAG_ON;
+    if (trap == 0)
+        end_on_carrier_loss();
+    raise_numbered_error(ERR_CARRIER_LOST);
+    return FLAG_OFF;
+}
+
+void carrier_watch_off()
+{
+    serial_set_carrier_watch(0);
+    door.carrier_watch_disabled = FLAG_ON;
+}
+
+void carrier_watch_on()
+{
+    serial_set_carrier_watch(1);
+    door.carrier_watch_disabled = FLAG_OFF;
+}
+
+void hang_up()
+{
+    serial_set_dtr(0);
+    pause_seconds(1);
+    serial_set_dtr(1);
+    pause_seconds(1);
+    serial_set_dtr(0);
+    pause_seconds(1);
+    serial_set_dtr(1);
+}
+
+void remote_send_char(std::string& ch)
+{
+    if (carrier_check(door.trap_events) == 0)
+        return;
+    if (ch.empty())
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    if (ch.size() > 1)
+        ch.resize(1);
+    const auto byte = static_cast<std::int16_t>(static_cast<unsigned char>(ch[0]));
+    for (int tries = 0; tries < SEND_TRIES; ++tries) {
+        if (serial_write_byte(byte) != 0)
+            return;
+    }
+    // A write cut short by a request to end is not a failure of the line.
+    if (end_requested())
+        door_shutdown();
+    door.error_message = "Error Writing Character to Com Port.  ";
+    screen_write(door.error_message);
+    screen_newline();
+    log_error();
+}
+
+std::int16_t modem_status()
+{
+    return serial_modem_status();
+}
