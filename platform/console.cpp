@@ -1,0 +1,329 @@
+#include "platform/console.h"
+
+#include "platform/clock.h"
+#include "platform/glyphs.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double FLUSH_INTERVAL_SECONDS = 0.05;
+constexpr int UNKNOWN = -1;
+
+// PC colour order -> ANSI colour digit (the same swap both ways).
+constexpr int ANSI_COLOUR_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Terminal {
+    int input_fd = -1;
+    int output_fd = -1;
+    bool owns_fd = false;  // opened from KESTREL_CONSOLE, so ours to close
+    termios saved_mode{};
+};
+
+// What the terminal shows now, so a flush sends only what changed.
+struct Painted {
+    std::array<ScreenCell, SCREEN_ROWS * SCREEN_COLUMNS> cells{};
+    bool valid = false;
+    int rows = 0;  // the part of the model the terminal has room for
+    int columns = 0;
+    int pen = UNKNOWN;  // attribute the terminal draws in
+    int cursor_row = UNKNOWN;  // where the terminal's cursor stands
+    int cursor_column = UNKNOWN;
+    int cursor_shown = UNKNOWN;
+    unsigned bells = 0;
+};
+
+struct Console {
+    bool open = false;
+    Terminal terminal;
+    Painted painted;
+    double last_flush = 0.0;
+};
+
+Console console;
+bool restore_registered = false;
+
+std::optional<Terminal> terminal_on_stdio()
+{
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return std::nullopt;
+    Terminal terminal;
+    terminal.input_fd = STDIN_FILENO;
+    terminal.output_fd = STDOUT_FILENO;
+    return terminal;
+}
+
+std::optional<Terminal> terminal_named(const std::string& path)
+{
+    if (path.empty() || path == "none")
+        return std::nullopt;
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (!isatty(fd)) {
+        close(fd);
+        return std::nullopt;
+    }
+    Terminal terminal;
+    terminal.input_fd = fd;
+    terminal.output_fd = fd;
+    terminal.owns_fd = true;
+    return terminal;
+}
+
+std::optional<Terminal> choose_terminal(ConsoleChoice choice)
+{
+    switch (choice) {
+    case ConsoleChoice::from_environment:
+        if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
+            return terminal_named(*named);
+        return terminal_on_stdio();
+    case ConsoleChoice::standard_io:
+        return terminal_on_stdio();
+    case ConsoleChoice::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Keys come as typed, one at a time, with no echo and no signals; output
+// processing stays as it was, so other writers to the terminal still work.
+bool make_raw(Terminal& terminal)
+{
+    if (tcgetattr(terminal.input_fd, &terminal.saved_mode) != 0)
+        return false;
+    termios raw = terminal.saved_mode;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return tcsetattr(terminal.input_fd, TCSANOW, &raw) == 0;
+}
+
+void forget_terminal()
+{
+    if (console.terminal.owns_fd)
+        close(console.terminal.input_fd);
+    console = Console{};
+}
+
+// Every byte goes out, however the terminal takes them; a terminal that
+// fails (hung up, gone) is dropped. False once the console is gone.
+bool send(const std::string& bytes)
+{
+    if (!console.open)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(console.terminal.output_fd, bytes.data() + done, bytes.size() - done);
+        if (written >= 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            console_drop();
+            return false;
+        }
+        pollfd ready{console.terminal.output_fd, POLLOUT, 0};
+        if (poll(&ready, 1, -1) > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            console_drop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void append_number(std::string& out, int number)
+{
+    out += std::to_string(number);
+}
+
+void append_cursor_position(std::string& out, int row, int column)
+{
+    out += "\x1b[";
+    append_number(out, row);
+    out.push_back(';');
+    append_number(out, column);
+    out.push_back('H');
+}
+
+// The attribute byte as 16-colour ANSI: bright foregrounds as 90-97, so
+// they show bright whatever the terminal makes of bold.
+void append_pen(std::string& out, std::uint8_t attribute)
+{
+    const int foreground = attribute & 15;
+    const int background = (attribute >> 4) & 7;
+    out += "\x1b[0;";
+    append_number(out, (foreground >= 8 ? 90 : 30) + ANSI_COLOUR_OF_PC[foreground & 7]);
+    out.push_back(';');
+    append_number(out, 40 + ANSI_COLOUR_OF_PC[background]);
+    if ((attribute & 0x80) != 0)
+        out += ";5";
+    out.push_back('m');
+}
+
+// A terminal smaller than the model shows its top left part; one that will
+// not tell its size is taken as large enough.
+void fit_to_terminal_size(std::string& out)
+{
+    int rows = SCREEN_ROWS;
+    int columns = SCREEN_COLUMNS;
+    winsize size{};
+    if (ioctl(console.terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows = std::min<int>(rows, size.ws_row);
+        columns = std::min<int>(columns, size.ws_col);
+    }
+    if (console.painted.valid && rows == console.painted.rows && columns == console.painted.columns)
+        return;
+    out += "\x1b[0m\x1b[2J";
+    console.painted.valid = false;
+    console.painted.rows = rows;
+    console.painted.columns = columns;
+    console.painted.pen = UNKNOWN;
+    console.painted.cursor_row = UNKNOWN;
+}
+
+void paint_cell(std::string& out, int row, int column, const ScreenCell& cell)
+{
+    Painted& painted = console.painted;
+    if (painted.cursor_row != row || painted.cursor_column != column)
+        append_cursor_position(out, row, column);
+    if (painted.pen != cell.attribute) {
+        append_pen(out, cell.attribute);
+        painted.pen = cell.attribute;
+    }
+    append_utf8(out, cp437_code_point(cell.glyph));
+    // After the last column the terminal's cursor waits to wrap; the next
+    // cell is placed explicitly.
+    painted.cursor_row = column < painted.columns ? row : UNKNOWN;
+    painted.cursor_column = column + 1;
+}
+
+void paint_changed_cells(std::string& out)
+{
+    Painted& painted = console.painted;
+    for (int row = 1; row <= painted.rows; ++row) {
+        for (int column = 1; column <= painted.columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1));
+            const ScreenCell& cell = screen_cell(row, column);
+            if (painted.valid && painted.cells[index] == cell)
+                continue;
+            paint_cell(out, row, column, cell);
+            painted.cells[index] = cell;
+        }
+    }
+    painted.valid = true;
+}
+
+void place_cursor(std::string& out)
+{
+    Painted& painted = console.painted;
+    const int row = std::min(screen_cursor_row(), painted.rows);
+    const int column = std::min(screen_cursor_column(), painted.columns);
+    if (painted.cursor_row != row || painted.cursor_column != column) {
+        append_cursor_position(out, row, column);
+        painted.cursor_row = row;
+        painted.cursor_column = column;
+    }
+    const int shown = local_screen().cursor_shown ? 1 : 0;
+    if (painted.cursor_shown != shown) {
+        out += shown != 0 ? "\x1b[?25h" : "\x1b[?25l";
+        painted.cursor_shown = shown;
+    }
+}
+
+void sound_new_bells(std::string& out)
+{
+    const unsigned rung = local_screen().bells;
+    if (rung > console.painted.bells)
+        out.append(rung - console.painted.bells, '\a');
+    console.painted.bells = rung;
+}
+
+void restore_at_finish()
+{
+    restore_registered = false;
+    console_close();
+}
+
+}  // namespace
+
+void console_open(ConsoleChoice choice)
+{
+    console_close();
+    std::optional<Terminal> terminal = choose_terminal(choice);
+    if (!terminal)
+        return;
+    if (!make_raw(*terminal)) {
+        if (terminal->owns_fd)
+            close(terminal->input_fd);
+        return;
+    }
+    console.open = true;
+    console.terminal = *terminal;
+    console.painted.bells = local_screen().bells;
+    if (!restore_registered) {
+        process_on_finish(restore_at_finish);
+        restore_registered = true;
+    }
+    console_flush();
+}
+
+void console_close()
+{
+    if (!console.open)
+        return;
+    console_flush();
+    // The sysop's terminal goes back with its own colours and its cursor.
+    if (send("\x1b[0m\x1b[?25h"))
+        tcsetattr(console.terminal.input_fd, TCSANOW, &console.terminal.saved_mode);
+    forget_terminal();
+}
+
+bool console_is_open()
+{
+    return console.open;
+}
+
+int console_input_fd()
+{
+    return console.open ? console.terminal.input_fd : -1;
+}
+
+void console_drop()
+{
+    if (console.open)
+        forget_terminal();
+}
+
+void console_flush()
+{
+    if (!console.open)
+        return;
+    std::string out;
+    fit_to_terminal_size(out);
+    paint_changed_cells(out);
+    place_cursor(out);
+    sound_new_bells(out);
+    console.last_flush = clock_monotonic();
+    send(out);
+}
+
+void console_flush_if_due()
+{
+    if (console.open && clock_monotonic() - console.last_flush >= FLUSH_INTERVAL_SECONDS)
+        console_flush();
+}
