@@ -1,0 +1,127 @@
+#include "doormdm/status_line.h"
+
+#include "doormdm/door_context.h"
+#include "doormdm/drop_file.h"
+#include "platform/clock.h"
+#include "platform/failures.h"
+#include "platform/screen.h"
+#include "veldcom/file_services.h"
+#include "veldcom/keys.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr int STATUS_ROW = 25;
+constexpr int LAST_PRINT_ROW = 24;
+constexpr const char* SEPARATOR = " \xB3 ";
+constexpr const char* EXPIRED_TEXT = "\x03" "6Time Has EXPIRED\x03" "0";
+
+// The caller's time is counted on the day-continuous clock, so a limit that
+// ends after midnight still runs out and the seconds left stay right.
+double limit_clock()
+{
+    return clock_day_continuous();
+}
+
+// The whole minutes left, cut toward zero, as the 16-bit field the line
+// always showed: a count it cannot hold is an overflow.
+std::int16_t minutes_left()
+{
+    const std::int32_t minutes = door.seconds_left / 60;
+    if (minutes > std::numeric_limits<std::int16_t>::max() ||
+        minutes < std::numeric_limits<std::int16_t>::min())
+        raise_runtime_error(ERR_OVERFLOW);
+    return static_cast<std::int16_t>(minutes);
+}
+
+std::string status_left_part()
+{
+    std::string name = door.user_name.str();
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::string left = name + SEPARATOR;
+    if (door.caller_baud != 0)
+        left += long_text(door.caller_baud) + " Baud";
+    else
+        left += "(LOCAL)";
+    left += SEPARATOR;
+    left += int_text(minutes_left()) + " Min." + SEPARATOR;
+    return left;
+}
+
+void end_call_on_expired_time()
+{
+    door_newlines(2);
+    door_print(EXPIRED_TEXT);
+    door_newlines(2);
+    pause_seconds(2);
+    clear_status_line();
+    door_shutdown();
+}
+
+}  // namespace
+
+void start_time_limit(std::int32_t& seconds)
+{
+    const double now = limit_clock();
+    door.time_limit_end = round_to_int32(now + seconds);
+    door.seconds_left = seconds;
+}
+
+void check_time_limit()
+{
+    if (limit_clock() >= door.time_limit_end) {
+        if (door.trap_events)
+            raise_numbered_error(ERR_TIME_EXPIRED);
+        else
+            end_call_on_expired_time();
+    }
+    door.seconds_left = round_to_int32(door.time_limit_end - limit_clock());
+}
+
+void draw_status_line()
+{
+    const int row = screen_cursor_row();
+    const int column = screen_cursor_column();
+    if (!door.direct_local_output || !door.status_line_on)
+        return;
+    const std::string left = status_left_part();
+    // The title gives way, and stays shortened; the left part is never cut.
+    if (left.size() + door.door_title.size() > SCREEN_COLUMNS)
+        door.door_title.resize(SCREEN_COLUMNS - left.size());
+    std::string line(SCREEN_COLUMNS - door.door_title.size(), ' ');
+    line += door.door_title;
+    line.replace(0, left.size(), left);
+
+    screen_set_window(1, STATUS_ROW);
+    screen_set_colour(door.status_fg, door.status_bg);
+    screen_put_cells(STATUS_ROW, 1, line);
+    screen_set_window(1, LAST_PRINT_ROW);
+    screen_move_cursor(row, column);
+    screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+}
+
+void clear_status_line()
+{
+    const int row = screen_cursor_row();
+    const int column = screen_cursor_column();
+    screen_set_window(1, STATUS_ROW);
+    screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+    screen_put_cells(STATUS_ROW, 1, std::string(SCREEN_COLUMNS, ' '));
+    screen_move_cursor(row, column);
+}
+
+void print_and_refresh(std::string_view text, std::int16_t beep, std::int16_t newline)
+{
+    door_print(text);
+    if (newline)
+        door_newline();
+    if (beep)
+        door_beep();
+    check_time_limit();
+    draw_status_line();
+}
