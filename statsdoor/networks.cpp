@@ -1,0 +1,48 @@
+#include "statsdoor/networks.h"
+
+#include "platform/files.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t NAME_OFFSET = 1;
+constexpr std::size_t NAME_LENGTH = 15;
+constexpr std::size_t NODE_OFFSET = 86;  // unsigned 16-bit, low byte first
+
+unsigned record_byte(const std::string& record, std::size_t offset)
+{
+    return static_cast<unsigned char>(record[offset]);
+}
+
+}  // namespace
+
+std::size_t network_record_count(std::int64_t length)
+{
+    return length > 0 ? static_cast<std::size_t>(length) / RECORD_SIZE : 0;
+}
+
+std::string network_line(const std::string& record)
+{
+    std::string name = record.substr(NAME_OFFSET, NAME_LENGTH);
+    // Only blanks go: a NUL-padded name keeps its NULs and gets no fill.
+    name.erase(name.find_last_not_of(' ') + 1);
+    name.resize(NAME_LENGTH, ' ');
+    const unsigned node = record_byte(record, NODE_OFFSET + 1) * 256 + record_byte(record, NODE_OFFSET);
+    return "\x03" "9" + name + "\x03" "2 @" + std::to_string(node);
+}
+
+void read_network_list(const std::string& data_directory, NetworkLines& network_lines)
+{
+    const std::string networks_name = data_directory + NETWORKS_FILE_NAME;
+    const FileHandle networks = file_open_read(networks_name);
+    const std::size_t record_count = network_record_count(file_length(networks_name));
+    file_close(file_open_write(STATDAT_FILE_NAME));
+    for (std::size_t index = 1; index <= record_count; ++index) {
+        const std::string record = file_read_record(networks, RECORD_SIZE);
+        if (index <= MAX_SHOWN_NETWORKS)
+            network_lines[index - 1] = network_line(record);
+    }
+    file_close(networks);
+    files_close_all();
+}
