@@ -1,0 +1,61 @@
+#include "statsdoor/quotes.h"
+
+#include "doormdm/drop_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Counts are 64-bit: a file of more than 32767 lines must not wrap them.
+std::int64_t count_quote_lines()
+{
+    const FileHandle quotes = file_open_read(QUOTES_FILE_NAME);
+    std::int64_t line_count = 1;
+    while (!file_at_end(quotes)) {
+        file_read_line(quotes);
+        ++line_count;
+    }
+    file_close(quotes);
+    return line_count;
+}
+
+}  // namespace
+
+void seed_random()
+{
+    random_seed(clock_time_of_day());
+}
+
+std::string pick_quote()
+{
+    std::int64_t line_count = count_quote_lines();
+    const auto pick = static_cast<std::int64_t>(std::floor(random_uniform() * static_cast<double>(line_count)));
+    const FileHandle quotes = file_open_read(QUOTES_FILE_NAME);
+    std::string quote;
+    line_count = 1;
+    while (!file_at_end(quotes)) {
+        quote = file_read_line(quotes);
+        ++line_count;
+        if (pick == line_count)
+            break;
+    }
+    file_close(quotes);
+    return quote;
+}
+
+int quote_indent(const std::string& quote)
+{
+    return round_to_int16((SCREEN_WIDTH - static_cast<double>(quote.size())) / 2);
+}
+
+std::string quote_line(const std::string& quote)
+{
+    const int indent = quote_indent(quote);
+    if (indent < 0)
+        return quote.substr(0, SCREEN_WIDTH);
+    return std::string(static_cast<std::size_t>(indent), ' ') + quote;
+}
