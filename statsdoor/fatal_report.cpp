@@ -1,0 +1,50 @@
+#include "statsdoor/fatal_report.h"
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+
+namespace {
+
+void print_line(const std::string& text)
+{
+    door_print(text);
+    door_newline();
+}
+
+void print_report(const std::string& error_stage)
+{
+    const ClockStamp now = clock_stamp();
+    print_line("ERROR " + now.date + " " + now.time);
+    print_line(SEPARATOR);
+    for (const char* hint : FATAL_HINT_LINES)
+        print_line(hint);
+    print_line(SEPARATOR);
+    // Only a key on the local keyboard cuts the pauses short.
+    keyboard_pause_seconds(HINT_PAUSE_SECONDS);
+    door_print("Error Caused by " + error_stage);
+    keyboard_pause_seconds(STAGE_PAUSE_SECONDS);
+    door_newline();
+    door_print("Ending program");
+}
+
+}  // namespace
+
+void fatal_error_report(const RuntimeError& failure, const std::string& error_stage)
+{
+    set_current_error_number(failure.number);
+    try {
+        print_report(error_stage);
+    } catch (const RuntimeError& second_failure) {
+        stop_on_uncaught_failure(second_failure);
+    }
+    set_current_error_number(0);
+    door_shutdown();
+}
+
+void stop_on_uncaught_failure(const RuntimeError& failure)
+{
+    process_stop_plainly(std::string("KESTREL stopped: ") + failure.what());
+}
