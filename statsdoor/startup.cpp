@@ -4,14 +4,16 @@
 #include "doormdm/door_context.h"
 #include "doormdm/door_sys.h"
 #include "doormdm/dorinfo.h"
+#include "doormdm/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failures.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "statsdoor/fatal_report.h"
 #include "statsdoor/node_instance.h"
+#include "statsdoor/stats_screen.h"
 #include "veldcom/port.h"
-
 
 namespace {
 
@@ -60,28 +62,40 @@ void set_line_parameters()
     door.irq = 0;
 }
 
-// The door's own numbered errors are failures like any other here.
+// The door's own numbered errors are failures like any other here: they end
+// in the fatal error report.
 void numbered_error_is_failure(int number)
 {
     raise_runtime_error(number);
 }
 
-// Start-up from the drop file on; every failure in it is the door's.
-void run_door_call()
+// Start-up from the drop file on; it ends in the statistics page.
+[[noreturn]] void run_door_call(std::string& error_stage)
 {
     std::int16_t kind = drop_file_kind_for(process_command_line_upper());
     read_drop_file_of_kind(kind);
     if (door.com_port == 0)
         door.com_port = DEFAULT_COM_PORT;
     door.ansi_enabled = door.caller_ansi;
+    start_time_limit(door.seconds_left);
     set_line_parameters();
     door_init();
-    door_shutdown();
+    draw_status_line();
+    show_statistics_screen(error_stage);
 }
 
-[[noreturn]] void stop_on_failure(const RuntimeError& failure)
+[[noreturn]] void run_door()
 {
-    process_stop_plainly(std::string("KESTREL stopped: ") + failure.what());
+    door.status_fg = 14;
+    door.status_bg = 1;
+    select_node_instance();
+    set_numbered_error_trap(numbered_error_is_failure);
+    std::string error_stage;
+    try {
+        run_door_call(error_stage);
+    } catch (const RuntimeError& failure) {
+        fatal_error_report(failure, error_stage);
+    }
 }
 
 }  // namespace
@@ -105,15 +119,12 @@ int kestrel_main(int argc, char** argv)
     clock_mark_start();
     console_open(ConsoleChoice::from_environment);
     try {
-        door.status_fg = 14;
-        door.status_bg = 1;
-        select_node_instance();
-        set_numbered_error_trap(numbered_error_is_failure);
-        run_door_call();
+        run_door();
     } catch (const DoorEnd& end) {
         return end.exit_status;
     } catch (const RuntimeError& failure) {
-        stop_on_failure(failure);
+        // Before the fatal error report is in force (the node selection),
+        // or after it gave the door back.
+        stop_on_uncaught_failure(failure);
     }
-    return 0;
 }
