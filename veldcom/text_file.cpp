@@ -1,0 +1,81 @@
+#include "veldcom/text_file.h"
+
+#include "doormdm/door_context.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "veldcom/file_services.h"
+#include "veldcom/keys.h"
+#include "veldcom/local_ansi.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int16_t SPACE_ABORTS = -1;
+
+void report_not_found(const std::string& name)
+{
+    door_print(COLOUR_CODE + std::string("2") + name + " " + COLOUR_CODE + "6NOT" + COLOUR_CODE +
+               "2 Found!");
+    door_beep();
+    door_newline();
+}
+
+// The caller's terminal interprets the file's sequences itself; the local
+// screen gets them through the door's own interpreter.
+void show_item(const std::string& item)
+{
+    if (!door.direct_local_output) {
+        print_console(item);
+        return;
+    }
+    if (!door.local_mode)
+        remote_send(item);
+    local_ansi_print(item);
+}
+
+bool stop_requested(std::int16_t space_aborts)
+{
+    const std::string key = door_inkey();
+    return space_aborts == SPACE_ABORTS && key == " ";
+}
+
+// Waits on the monotonic clock, so the pause is the same on every machine.
+void pause_between_characters()
+{
+    const double end = clock_monotonic() + TYPE_SLOWLY_PAUSE_MS / 1000.0;
+    for (double now = clock_monotonic(); now < end; now = clock_monotonic())
+        clock_idle(static_cast<int>(std::ceil((end - now) * 1000.0)));
+}
+
+}  // namespace
+
+void show_text_file(const std::string& name, std::int16_t space_aborts)
+{
+    if (!file_exists(name)) {
+        report_not_found(name);
+        return;
+    }
+    const FileHandle file = file_open_read(name);
+    for (;;) {
+        if (!carrier_check(door.trap_events))
+            break;
+        if (stop_requested(space_aborts) || file_at_end(file))
+            break;
+        show_item(file_read_item(file));
+    }
+    // Closed on every way out, the lost carrier the trap let through included.
+    file_close(file);
+}
+
+void type_slowly(std::string_view text)
+{
+    if (!carrier_check(door.trap_events) || text.empty())
+        return;
+    for (char ch : text) {
+        door_print(std::string_view(&ch, 1));
+        pause_between_characters();
+    }
+}

@@ -1,0 +1,18 @@
+// Text shown to the caller and the sysop at once: a text or ANSI file, or a
+// text typed out one character at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Milliseconds between the characters of type_slowly.
+constexpr int TYPE_SLOWLY_PAUSE_MS = 3;
+
+// Plays the file to both screens, item by item (commas and line ends
+// separate items). With space_aborts -1 a blank typed on either side stops
+// it; keys typed meanwhile are used up either way. A missing or empty file
+// is reported as not found.
+void show_text_file(const std::string& name, std::int16_t space_aborts);
+
+void type_slowly(std::string_view text);
