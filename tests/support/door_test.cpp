@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
+#include "veldcom/local_ansi.h"
 
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,7 @@ void reset_door_state()
     files_close_all();
     door_context_reset();
     screen_reset();
+    local_ansi_state = LocalAnsiState{};
     set_numbered_error_trap(nullptr);
     set_current_error_number(0);
     fake_clock_install();
