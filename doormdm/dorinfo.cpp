@@ -75,7 +75,8 @@ std::string dorinfo_name(std::int16_t n)
 void read_dorinfo(const std::int16_t& n)
 {
     std::string first_name;
-    read_drop_file(dorinfo_name(n), DORINFO_LINES, [&first_name](int line_number, const std::string& line) {
-        store_dorinfo_line(line_number, line, first_name);
-    });
+    read_drop_file(dorinfo_name(n), DORINFO_LINES,
+                   [&first_name](int line_number, const std::string& line) {
+                       store_dorinfo_line(line_number, line, first_name);
+                   });
 }

@@ -1,0 +1,173 @@
+#include "doormdm/door_sys.h"
+
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "support/door_test.h"
+#include "support/drop_files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A caller on COM2 as a board with a locked port writes it, 31 lines.
+std::vector<std::string> door_sys_lines()
+{
+    return {"COM2:", "14400", "8", "3", "38400", "Y", "N", "Y", "Y", "Alice Marsh",
+            "Hobart, TAS", "03 6200 0100", "03 6200 0199", "", "50", "42", "12/23/26", "1800",
+            "30", "GR", "25", "N", "1,2,3", "1", "12/31/99", "7", "Z", "9", "120", "0", "9999"};
+}
+
+void write_door_sys(const std::vector<std::string>& lines)
+{
+    write_file(DOOR_SYS_NAME, crlf_lines(lines));
+}
+
+std::vector<std::string> with_line(int line_number, const std::string& text)
+{
+    std::vector<std::string> lines = door_sys_lines();
+    lines.at(line_number - 1) = text;
+    return lines;
+}
+
+class DoorSysTest : public DoorTest {};
+
+TEST_F(DoorSysTest, FillsEachFieldFromItsLineAndLeavesTheOthers)
+{
+    door.age = 34;
+    door.sex = 2;
+    door.bbs_name = "Kestrel's Nest BBS";
+    door.sysop_name = "Mara Quill";
+    door.screen_lines = 24;
+    write_door_sys(door_sys_lines());
+
+    read_door_sys();
+
+    EXPECT_EQ(door.com_port, 2);
+    EXPECT_EQ(door.caller_baud, 14400);
+    EXPECT_EQ(door.node_number, 3);
+    EXPECT_EQ(door.port_speed, 38400);
+    EXPECT_EQ(door.user_name.str(), "Alice Marsh" + std::string(19, ' '));
+    EXPECT_EQ(door.real_name.str(), "Alice Marsh" + std::string(29, ' '));
+    EXPECT_EQ(door.security_level, 50);
+    EXPECT_EQ(door.seconds_left, 1800);
+    EXPECT_EQ(door.caller_ansi, FLAG_ON);
+    EXPECT_EQ(door.screen_width, 25);
+    EXPECT_EQ(door.upload_count, 9);
+    EXPECT_EQ(door.download_count, 120);
+
+    EXPECT_EQ(door.age, 34);
+    EXPECT_EQ(door.sex, 2);
+    EXPECT_EQ(door.bbs_name, "Kestrel's Nest BBS" + std::string(22, ' '));
+    EXPECT_EQ(door.sysop_name, "Mara Quill" + std::string(30, ' '));
+    EXPECT_EQ(door.screen_lines, 24);
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+TEST_F(DoorSysTest, LineByLineConversions)
+{
+    struct Case {
+        int line;
+        std::string text;
+        std::function<long()> field;
+        long expected;
+    };
+    const auto com_port = [] { return long{door.com_port}; };
+    const auto ansi = [] { return long{door.caller_ansi}; };
+    const auto seconds = [] { return long{door.seconds_left}; };
+    const auto caller_baud = [] { return long{door.caller_baud}; };
+    const Case cases[] = {
+        {1, "COM1:", com_port, 1},
+        {1, "COM0:", com_port, 0},
+        {1, "COM10:", com_port, 1},  // one character only
+        {1, "COM4", com_port, 4},
+        {1, "COM", com_port, 0},
+        {1, "", com_port, 0},
+        {1, "COMX:", com_port, 0},
+        {20, "GR", ansi, -1},
+        {20, "gr", ansi, 0},
+        {20, "GR ", ansi, 0},
+        {20, " GR", ansi, 0},
+        {20, "NG", ansi, 0},
+        {20, "7E", ansi, 0},
+        {18, "    3540.00", seconds, 3540},
+        {18, "2700.5", seconds, 2700},  // halves to even, not down
+        {18, "2701.5", seconds, 2702},
+        {18, "-0.5", seconds, 0},
+        {2, "0", caller_baud, 0},
+        {2, "KB", caller_baud, 0},
+        {2, "115200", caller_baud, 115200},
+    };
+    for (const Case& c : cases) {
+        reset_door_state();
+        write_door_sys(with_line(c.line, c.text));
+        read_door_sys();
+        EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
+    }
+}
+
+TEST_F(DoorSysTest, AnythingButGrLeavesTheAnsiFlagAsItWas)
+{
+    door.caller_ansi = 1;
+    write_door_sys(with_line(20, "NG"));
+    read_door_sys();
+    EXPECT_EQ(door.caller_ansi, 1);
+}
+
+TEST_F(DoorSysTest, LongNameIsCutAtThirtyAndForty)
+{
+    const std::string name = "Bartholomew Fitzgerald-Ashworth of Launceston";
+    write_door_sys(with_line(10, name));
+    read_door_sys();
+    EXPECT_EQ(door.user_name.str(), name.substr(0, 30));
+    EXPECT_EQ(door.real_name.str(), name.substr(0, 40));
+}
+
+TEST_F(DoorSysTest, ReadsNoFurtherThanLine29)
+{
+    std::vector<std::string> lines = door_sys_lines();
+    lines.resize(29);
+    write_door_sys(lines);
+    read_door_sys();
+    EXPECT_EQ(door.download_count, 120);
+
+    lines.resize(52, "not a door.sys line");
+    write_door_sys(lines);
+    reset_door_state();
+    read_door_sys();
+    EXPECT_EQ(door.download_count, 120);
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+TEST_F(DoorSysTest, ShortFileFailsAfterFillingTheLinesItHas)
+{
+    std::vector<std::string> lines = door_sys_lines();
+    lines.resize(28);
+    write_door_sys(lines);
+    try {
+        read_door_sys();
+        FAIL() << "a 28-line DOOR.SYS was read without failing";
+    } catch (const RuntimeError& failure) {
+        EXPECT_EQ(failure.number, ERR_INPUT_PAST_END);
+    }
+    EXPECT_EQ(door.upload_count, 9);
+    EXPECT_EQ(door.download_count, 0);
+}
+
+TEST_F(DoorSysTest, MissingFileIsReportedLoggedAndEndsTheDoor)
+{
+    expect_missing_file_report("DOOR.SYS not found Error!", read_door_sys);
+}
+
+TEST_F(DoorSysTest, EmptyFileCountsAsMissingAndStays)
+{
+    write_file(DOOR_SYS_NAME, "");
+    expect_missing_file_report("DOOR.SYS not found Error!", read_door_sys);
+    EXPECT_TRUE(std::filesystem::exists(DOOR_SYS_NAME));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "support/drop_files.h"
+
+#include "doormdm/door_context.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "support/door_test.h"
+#include "support/fakes.h"
+#include "veldcom/error_log.h"
+
+std::string crlf_lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+void expect_missing_file_report(const std::string& message, const std::function<void()>& read)
+{
+    door.door_title = "KESTREL 3.00 Node (001)";
+    EXPECT_EQ(run_door(read), 0);
+    EXPECT_EQ(door.error_message, message);
+    EXPECT_EQ(screen_row_text(1), message + std::string(SCREEN_COLUMNS - message.size(), ' '));
+    EXPECT_EQ(screen_cursor_row(), 2);
+    EXPECT_EQ(screen_cursor_column(), 1);
+    EXPECT_EQ(scripted_line().sent, "");
+    EXPECT_EQ(read_file(ERROR_LOG_NAME),
+              message + "KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
+    EXPECT_EQ(files_open_count(), 0);
+}
