@@ -1,0 +1,232 @@
+// Drop files as boards of today write them (tests/fixtures/dropfiles), read
+// to the values the sysop of each board would expect.
+#include "doormdm/chain_txt.h"
+#include "doormdm/door_context.h"
+#include "doormdm/door_sys.h"
+#include "doormdm/dorinfo.h"
+#include "platform/files.h"
+#include "support/door_test.h"
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::filesystem::path FIXTURES =
+    std::filesystem::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" / "dropfiles";
+
+// Every field a drop file can feed, one per line, so a mismatch names itself.
+std::string fed_fields(const DoorContext& c)
+{
+    std::ostringstream out;
+    out << "user_name [" << c.user_name.str() << "]\n"
+        << "real_name [" << c.real_name.str() << "]\n"
+        << "bbs_name [" << c.bbs_name.str() << "]\n"
+        << "sysop_name [" << c.sysop_name.str() << "]\n"
+        << "security_level " << c.security_level << "\n"
+        << "download_count " << c.download_count << "\n"
+        << "upload_count " << c.upload_count << "\n"
+        << "age " << c.age << "\n"
+        << "sex " << c.sex << "\n"
+        << "caller_ansi " << c.caller_ansi << "\n"
+        << "node_number " << c.node_number << "\n"
+        << "caller_baud " << c.caller_baud << "\n"
+        << "port_speed " << c.port_speed << "\n"
+        << "screen_lines " << c.screen_lines << "\n"
+        << "screen_width " << c.screen_width << "\n"
+        << "com_port " << c.com_port << "\n"
+        << "seconds_left " << c.seconds_left << "\n";
+    return out.str();
+}
+
+void read_dorinfo1()
+{
+    read_dorinfo(1);
+}
+
+struct Fixture {
+    std::string file;  // below FIXTURES, named as the board names it
+    std::function<void()> read;
+    std::function<void(DoorContext&)> expected;
+};
+
+const Fixture FIXTURE_FILES[] = {
+    // WWIV 5 on Linux, the sysop logged on at the keyboard: "KB" as the rate.
+    {"wwiv5-local/chain.txt", read_chain_txt,
+     [](DoorContext& c) {
+         c.user_name = "NIGHTHAWK";
+         c.real_name = "Mara Quill";
+         c.age = 34;
+         c.sex = 2;
+         c.screen_width = 80;
+         c.screen_lines = 25;
+         c.security_level = 255;
+         c.caller_ansi = 1;
+         c.seconds_left = 3540;
+         c.caller_baud = 0;
+         c.com_port = 0;
+         c.bbs_name = "Kestrel's Nest BBS";
+         c.sysop_name = "Mara Quill";
+         c.upload_count = 17;
+         c.download_count = 63;
+         c.port_speed = 0;
+     }},
+    {"wwiv5-local/door.sys", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 0;
+         c.caller_baud = 0;
+         c.node_number = 1;
+         c.port_speed = 0;
+         c.user_name = "Mara Quill";
+         c.real_name = "Mara Quill";
+         c.security_level = 255;
+         c.seconds_left = 3540;
+         c.caller_ansi = -1;
+         c.screen_width = 25;
+         c.upload_count = 17;
+         c.download_count = 63;
+     }},
+    // WWIV 5 on Linux, a telnet caller handed over as COM1 at 38400.
+    {"wwiv5-telnet/chain.txt", read_chain_txt,
+     [](DoorContext& c) {
+         c.user_name = "GREYWING";
+         c.real_name = "Tom Alder";
+         c.age = 52;
+         c.sex = 1;
+         c.screen_width = 80;
+         c.screen_lines = 24;
+         c.security_level = 30;
+         c.caller_ansi = 1;
+         c.seconds_left = 2712;
+         c.caller_baud = 38400;
+         c.com_port = 1;
+         c.bbs_name = "Kestrel's Nest BBS";
+         c.sysop_name = "Mara Quill";
+         c.upload_count = 3;
+         c.download_count = 11;
+         c.port_speed = 38400;
+     }},
+    {"wwiv5-telnet/door.sys", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 1;
+         c.caller_baud = 38400;
+         c.node_number = 2;
+         c.port_speed = 38400;
+         c.user_name = "Tom Alder";
+         c.real_name = "Tom Alder";
+         c.security_level = 30;
+         c.seconds_left = 2712;
+         c.caller_ansi = -1;
+         c.screen_width = 24;
+         c.upload_count = 3;
+         c.download_count = 11;
+     }},
+    // The old 31-line DOOR.SYS: a 2400 caller on a port locked at 19200.
+    {"door-sys-31-lines/DOOR.SYS", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 2;
+         c.caller_baud = 2400;
+         c.node_number = 3;
+         c.port_speed = 19200;
+         c.user_name = "JOHN SMITH";
+         c.real_name = "JOHN SMITH";
+         c.security_level = 110;
+         c.seconds_left = 2700;
+         c.caller_ansi = -1;
+         c.screen_width = 23;
+         c.upload_count = 5;
+         c.download_count = 31;
+     }},
+    // The 52-line DOOR.SYS, no line end after its last line.
+    {"door-sys-52-lines/DOOR.SYS", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 1;
+         c.caller_baud = 14400;
+         c.node_number = 2;
+         c.port_speed = 38400;
+         c.user_name = "Alice Marsh";
+         c.real_name = "Alice Marsh";
+         c.security_level = 50;
+         c.seconds_left = 1800;
+         c.caller_ansi = -1;
+         c.screen_width = 25;
+         c.upload_count = 9;
+         c.download_count = 120;
+     }},
+    // A local logon: COM0: and rate 0 on a board whose port is locked at 38400.
+    {"door-sys-local/DOOR.SYS", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 0;
+         c.caller_baud = 0;
+         c.node_number = 1;
+         c.port_speed = 38400;
+         c.user_name = "DAVE HOLLIS";
+         c.real_name = "DAVE HOLLIS";
+         c.security_level = 255;
+         c.seconds_left = 5400;
+         c.caller_ansi = -1;
+         c.screen_width = 25;
+         c.upload_count = 14;
+         c.download_count = 2;
+     }},
+    // The whole sysop name on line 2, line 3 empty, no line end after line 12.
+    {"dorinfo-sysop-on-one-line/DORINFO1.DEF", read_dorinfo1,
+     [](DoorContext& c) {
+         c.bbs_name = "KESTREL'S NEST BBS";
+         c.sysop_name = "Mara Quill";
+         c.com_port = 1;
+         c.caller_baud = 38400;
+         c.user_name = "JOHN SMITH";
+         c.caller_ansi = -1;
+         c.security_level = 110;
+         c.seconds_left = 2700;
+     }},
+    // A local logon: COM0 and "0 BAUD"; graphics 2 (AVATAR) counts as ANSI.
+    {"dorinfo-local/DORINFO1.DEF", read_dorinfo1,
+     [](DoorContext& c) {
+         c.bbs_name = "The Rusty Anchor";
+         c.sysop_name = "Dave Hollis";
+         c.com_port = 0;
+         c.caller_baud = 0;
+         c.user_name = "Dave Hollis";
+         c.caller_ansi = -1;
+         c.security_level = 255;
+         c.seconds_left = 7200;
+     }},
+    // Lower-case name, LF line ends, the rate alone on line 5.
+    {"dorinfo-rate-alone/dorinfo1.def", read_dorinfo1,
+     [](DoorContext& c) {
+         c.bbs_name = "The Rusty Anchor";
+         c.sysop_name = "Dave Hollis";
+         c.com_port = 1;
+         c.caller_baud = 115200;
+         c.user_name = "Alice Marsh";
+         c.caller_ansi = -1;
+         c.security_level = 50;
+         c.seconds_left = 1800;
+     }},
+};
+
+class RealDropFilesTest : public DoorTest {};
+
+TEST_F(RealDropFilesTest, EachReadsToTheValuesItsBoardMeant)
+{
+    for (const Fixture& fixture : FIXTURE_FILES) {
+        reset_door_state();
+        for (const auto& old : std::filesystem::directory_iterator(scratch.path()))
+            std::filesystem::remove(old.path());
+        const std::filesystem::path source = FIXTURES / fixture.file;
+        std::filesystem::copy_file(source, scratch.path() / source.filename());
+
+        fixture.read();
+
+        DoorContext expected;
+        fixture.expected(expected);
+        EXPECT_EQ(fed_fields(door), fed_fields(expected)) << fixture.file;
+        EXPECT_EQ(files_open_count(), 0) << fixture.file;
+    }
+}
+
+}  // namespace
