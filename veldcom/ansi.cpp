@@ -36,7 +36,7 @@ const char* special_params(std::int16_t foreground, std::int16_t background)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::string ansi_colour_sequence(std::int16_t foreground, std::int16_t background)
 {

@@ -10,7 +10,7 @@
 void press_any_key()
 {
     if (door.key_prompt.empty())
-        door.key_prompt = DEFAULT_KEY_PROMPT;  // kept for later calls
+        door.key_prompt = DEFAULT_KEY_PROMPT; // kept for later calls
     door_print(std::string(1, COLOUR_CODE) + "0" + centre_text(door.key_prompt));
     for (;;) {
         if (!carrier_check(door.trap_events))

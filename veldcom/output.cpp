@@ -6,6 +6,7 @@
 #include "veldcom/ansi.h"
 #include "veldcom/port.h"
 
+// clang-format off
 const std::array<ColourPair, 37> COLOUR_CODE_TABLE = {{
     DEFAULT_COLOUR_PAIR,
     {11, 0}, {14, 0}, {5, 0}, {15, 1}, {2, 0}, {28, 0}, {1, 0}, {15, 0}, {10, 0},  // 1-9
@@ -18,12 +19,13 @@ const std::array<ColourPair, 37> COLOUR_CODE_TABLE = {{
     {0, 7}, {1, 7}, {14, 7}, {15, 7},                                               // U-X
     {23, 0}, {30, 0}, {31, 0},                                                      // Y, Z, [
 }};
+// clang-format on
 
 int colour_code_value(unsigned char code)
 {
     int value = code - '0';
     if (value > 9)
-        value -= 7;  // 'A' follows '9' after the seven bytes 0x3A-0x40
+        value -= 7; // 'A' follows '9' after the seven bytes 0x3A-0x40
     return value;
 }
 
@@ -66,7 +68,7 @@ void print_with_method(const LocalMethod& method, std::string_view text)
          code = rest.find(COLOUR_CODE)) {
         show_segment(method, rest.substr(0, code));
         if (code + 1 == rest.size())
-            return;  // a lone 0x03 at the end changes nothing
+            return; // a lone 0x03 at the end changes nothing
         method.apply_colour(colour_code_value(static_cast<unsigned char>(rest[code + 1])));
         rest.remove_prefix(code + 2);
     }
@@ -76,7 +78,7 @@ void print_with_method(const LocalMethod& method, std::string_view text)
 constexpr LocalMethod DIRECT_METHOD = {write_at_cursor, apply_colour_direct};
 constexpr LocalMethod CONSOLE_METHOD = {local_echo, apply_colour_console};
 
-}  // namespace
+} // namespace
 
 void door_print(std::string_view text)
 {

@@ -17,7 +17,7 @@ std::string strip_colour_codes(std::string_view text)
     bool skip_next = false;
     for (char ch : text) {
         if (ch == COLOUR_CODE)
-            skip_next = true;  // a code right after a code still starts a new one
+            skip_next = true; // a code right after a code still starts a new one
         else if (skip_next)
             skip_next = false;
         else
@@ -63,8 +63,8 @@ void draw_box_row(unsigned char left_end, unsigned char filling, unsigned char r
 {
     door_print(glyph(left_end));
     if (width > BOX_MINIMUM)
-        door_print(std::string(static_cast<std::size_t>(width - BOX_MINIMUM),
-                               static_cast<char>(filling)));
+        door_print(
+            std::string(static_cast<std::size_t>(width - BOX_MINIMUM), static_cast<char>(filling)));
     door_print(glyph(right_end));
 }
 
@@ -75,7 +75,7 @@ void set_local_and_remote_colour(std::int16_t foreground, std::int16_t backgroun
     screen_set_colour(foreground, background);
 }
 
-}  // namespace
+} // namespace
 
 void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
               std::int16_t foreground, std::int16_t background)
@@ -86,7 +86,8 @@ void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int
     door_locate(top, left);
     // right and bottom lie one past the box's edges.
     const auto width = std::max<std::int16_t>(static_cast<std::int16_t>(right - left), BOX_MINIMUM);
-    const auto height = std::max<std::int16_t>(static_cast<std::int16_t>(bottom - top), BOX_MINIMUM);
+    const auto height =
+        std::max<std::int16_t>(static_cast<std::int16_t>(bottom - top), BOX_MINIMUM);
     draw_box_row(BOX_TOP_LEFT, BOX_HORIZONTAL, BOX_TOP_RIGHT, width);
     for (std::int16_t i = 1; i < height - 1; ++i) {
         door_locate(static_cast<std::int16_t>(top + i), left);
@@ -171,7 +172,7 @@ bool key_accepted(const std::string& key, const std::string& buffer, std::int16_
 void echo_key(std::string_view mask, const std::string& key)
 {
     if (mask.empty())
-        door_print(key);  // CR echoes as a bare CR
+        door_print(key); // CR echoes as a bare CR
     else if (key[0] == CARRIAGE_RETURN)
         door_newline();
     else
@@ -196,7 +197,7 @@ bool take_key(std::string& buffer, const std::string& key, std::string_view mask
     return key[0] == CARRIAGE_RETURN;
 }
 
-}  // namespace
+} // namespace
 
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
 {
@@ -218,9 +219,9 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
         }
         if (take_key(buffer, key, mask, max_length))
             break;
-        deadline = input_deadline(timeout);  // every key, beeped or not, restarts it
+        deadline = input_deadline(timeout); // every key, beeped or not, restarts it
     }
-    buffer.pop_back();  // the CR
+    buffer.pop_back(); // the CR
     if (door.direct_local_output)
         screen_show_cursor(false);
     return buffer;
