@@ -1,0 +1,14 @@
+// Puts the door in one of the ways it can talk: on a scripted caller's line
+// or local, with either local output method. Call after reset_door_state.
+#pragma once
+
+enum class LocalOutput { direct, console };
+
+// door_init with a 2400 bit/s drop-file rate on port 2: the scripted line is
+// opened and carrier watch is on.
+void open_scripted_line();
+// door_init with rate 0: local mode, no port.
+void run_locally();
+
+void use_local_output(LocalOutput method);
+const char* local_output_name(LocalOutput method);
