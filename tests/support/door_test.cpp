@@ -3,6 +3,7 @@
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
 #include "platform/files.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 #include "veldcom/local_ansi.h"
@@ -52,6 +53,7 @@ void reset_door_state()
     set_numbered_error_trap(nullptr);
     set_current_error_number(0);
     fake_clock_install();
+    random_install(nullptr);
     fake_keyboard_install();
     scripted_line_install();
 }

@@ -1,0 +1,290 @@
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "support/door_test.h"
+#include "support/raised_error.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines lines_of(const std::string& bytes)
+{
+    write_file("TEXT.TXT", bytes);
+    const FileHandle file = file_open_read("TEXT.TXT");
+    Lines lines;
+    while (!file_at_end(file))
+        lines.push_back(file_read_line(file));
+    file_close(file);
+    return lines;
+}
+
+Lines items_of(const std::string& bytes)
+{
+    write_file("ITEMS.TXT", bytes);
+    const FileHandle file = file_open_read("ITEMS.TXT");
+    Lines items;
+    while (!file_at_end(file))
+        items.push_back(file_read_item(file));
+    file_close(file);
+    return items;
+}
+
+long open_descriptor_count()
+{
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+long peak_memory_kib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+using FilesTest = DoorTest;
+
+TEST_F(FilesTest, EveryLineEndEndsALineAndCtrlZEndsTheText)
+{
+    struct Case {
+        std::string bytes;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo\n", {"one", "two"}},
+        {"one\rtwo\r", {"one", "two"}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"last without end", {"last without end"}},
+        {"\r\n\r\n", {"", ""}},
+        {"\n\r", {"", ""}},
+        {"\r\r\n", {"", ""}},
+        {"", {}},
+        {"text\r\n\x1A" "after\r\n", {"text"}},
+        {"te\x1Axt\r\n", {"te"}},
+        {"\x1A", {}},
+        {std::string("nul\0byte\r\n", 10), {std::string("nul\0byte", 8)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines_of(c.bytes), c.lines) << "bytes: " << c.bytes;
+}
+
+TEST_F(FilesTest, ReadingBehindTheLastLineIsInputPastEnd)
+{
+    write_file("SHORT.TXT", "only\r\n\x1A" "hidden\r\n");
+    const FileHandle file = file_open_read("SHORT.TXT");
+    EXPECT_EQ(file_read_line(file), "only");
+    EXPECT_TRUE(file_at_end(file));
+    EXPECT_EQ(raised_error_number([&] { file_read_line(file); }), ERR_INPUT_PAST_END);
+    EXPECT_EQ(raised_error_number([&] { file_read_item(file); }), ERR_INPUT_PAST_END);
+}
+
+TEST_F(FilesTest, LinesAndLineEndsSpanningReadChunksStayWhole)
+{
+    for (std::size_t length : {4095u, 4096u, 16383u, 16384u, 65535u, 65536u}) {
+        const std::string long_line(length, 'x');
+        EXPECT_EQ(lines_of(long_line + "\r\nnext\r\n"), (Lines{long_line, "next"})) << length;
+        EXPECT_EQ(lines_of(long_line + "\rnext"), (Lines{long_line, "next"})) << length;
+    }
+}
+
+TEST_F(FilesTest, ATenMegabyteFileIsReadWithoutHoldingItInMemory)
+{
+    constexpr int LINE_COUNT = 500000;  // 20 bytes a line: 10 MB
+    {
+        std::ofstream out("BIG.TXT", std::ios::binary);
+        char line[32];
+        for (int n = 0; n < LINE_COUNT; ++n) {
+            std::snprintf(line, sizeof line, "line %013d\r\n", n);
+            out << line;
+        }
+    }
+    ASSERT_EQ(std::filesystem::file_size("BIG.TXT"), 10000000u);
+    const long peak_before = peak_memory_kib();
+    const FileHandle file = file_open_read("BIG.TXT");
+    int count = 0;
+    std::string last;
+    while (!file_at_end(file)) {
+        last = file_read_line(file);
+        ++count;
+    }
+    file_close(file);
+    EXPECT_EQ(count, LINE_COUNT);
+    EXPECT_EQ(last, "line 0000000499999");
+    EXPECT_LT(peak_memory_kib() - peak_before, 2048);
+}
+
+TEST_F(FilesTest, ANameFallsBackToACaseVariantOfItsLastComponent)
+{
+    write_file("chain.txt", "lower\r\n");
+    std::filesystem::create_directory("data");
+    write_file("data/networks.dat", "net");
+
+    EXPECT_EQ(file_lookup("CHAIN.TXT"), "chain.txt");
+    EXPECT_EQ(file_lookup("data/NETWORKS.DAT"), "data/networks.dat");
+    EXPECT_EQ(file_lookup("QUOTES.TXT"), "QUOTES.TXT");
+    // Only the last component is matched loosely.
+    EXPECT_EQ(file_lookup("DATA/NETWORKS.DAT"), "DATA/NETWORKS.DAT");
+    EXPECT_EQ(raised_error_number([] { file_open_read("DATA/NETWORKS.DAT"); }), ERR_FILE_NOT_FOUND);
+
+    const FileHandle file = file_open_read("CHAIN.TXT");
+    EXPECT_EQ(file_read_line(file), "lower");
+    file_close(file);
+    EXPECT_EQ(file_length("Chain.Txt"), 7);
+}
+
+TEST_F(FilesTest, AnExactNameWinsOverItsCaseVariants)
+{
+    write_file("chain.txt", "lower");
+    write_file("CHAIN.TXT", "upper");
+    write_file("Chain.txt", "mixed");
+    EXPECT_EQ(file_lookup("CHAIN.TXT"), "CHAIN.TXT");
+    // Without the exact name, the same variant is picked every time.
+    EXPECT_EQ(file_lookup("chain.TXT"), "CHAIN.TXT");
+}
+
+TEST_F(FilesTest, CreatingReusesAnExistingCaseVariant)
+{
+    write_file("statdat.net", "old contents");
+    write_file("debug.mul", "first\r\n");
+
+    file_close(file_open_write("STATDAT.NET"));
+    const FileHandle log = file_open_append("DEBUG.MUL");
+    file_write(log, "second\r\n");
+    file_close(log);
+
+    EXPECT_FALSE(std::filesystem::exists("STATDAT.NET"));
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+    EXPECT_EQ(read_file("statdat.net"), "");
+    EXPECT_EQ(read_file("debug.mul"), "first\r\nsecond\r\n");
+}
+
+TEST_F(FilesTest, ItemsFollowTheCommaAndLineRule)
+{
+    struct Case {
+        std::string bytes;
+        Lines items;
+    };
+    const std::vector<Case> cases = {
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"a,b\r\nc", {"a", "b", "c"}},
+        {"   padded   ,  x  \r\n", {"padded", "x"}},
+        {"\"quoted, with comma\" skipped,next\r\n", {"quoted, with comma", "next"}},
+        {"  \"  kept blanks  \"\r\n", {"  kept blanks  "}},
+        {"\r\n\r\nthird\r\n", {"", "", "third"}},
+        {"a,\r\nb\r\n", {"a", "", "b"}},
+        {"blanks only:\r\n    \r\nend", {"blanks only:", "", "end"}},
+        {"lone\nlf\rcr", {"lone", "lf", "cr"}},
+        {"\"no closing quote\r\nnext\r\n", {"no closing quote", "next"}},
+        {"item\x1A" "hidden,more", {"item"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(items_of(c.bytes), c.items) << "bytes: " << c.bytes;
+}
+
+TEST_F(FilesTest, RecordsAreRawBytesAndAShortRecordIsInputPastEnd)
+{
+    const std::string bytes("AB\0C\x1A" "D\r\n", 8);
+    write_file("RECORDS.DAT", bytes);
+    const FileHandle file = file_open_read("RECORDS.DAT");
+    EXPECT_EQ(file_read_record(file, 3), std::string("AB\0", 3));
+    EXPECT_EQ(file_read_record(file, 3), "C\x1A" "D");
+    EXPECT_EQ(raised_error_number([&] { file_read_record(file, 3); }), ERR_INPUT_PAST_END);
+    file_close(file);
+}
+
+TEST_F(FilesTest, RecordsSpanningReadChunksAreWhole)
+{
+    std::string bytes;
+    for (int n = 0; n < 400; ++n)
+        bytes += std::string(99, static_cast<char>('A' + n % 26)) + '\x1A';
+    write_file("NETWORKS.DAT", bytes);
+    const FileHandle file = file_open_read("NETWORKS.DAT");
+    for (int n = 0; n < 400; ++n)
+        ASSERT_EQ(file_read_record(file, 100), bytes.substr(n * 100u, 100)) << n;
+    file_close(file);
+}
+
+TEST_F(FilesTest, FailuresRaiseTheirRunTimeErrors)
+{
+    std::filesystem::create_directory("FOLDER");
+    EXPECT_EQ(raised_error_number([] { file_open_read("MISSING.TXT"); }), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(raised_error_number([] { file_open_read("FOLDER"); }), ERR_PATH_ACCESS);
+    EXPECT_EQ(raised_error_number([] { file_open_write("FOLDER"); }), ERR_PATH_ACCESS);
+    EXPECT_EQ(raised_error_number([] { file_open_append("FOLDER"); }), ERR_PATH_ACCESS);
+    EXPECT_EQ(raised_error_number([] { file_open_read(""); }), ERR_BAD_FILE_NAME);
+    EXPECT_EQ(raised_error_number([] { file_open_write(std::string(300, 'N')); }), ERR_BAD_FILE_NAME);
+    EXPECT_EQ(raised_error_number([] { file_open_write("NO/SUCH/DIR.TXT"); }), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(files_open_count(), 0);
+
+    const FileHandle full = file_open_write("/dev/full");
+    EXPECT_EQ(raised_error_number([&] { file_write(full, "line\r\n"); }), ERR_DISK_FULL);
+}
+
+TEST_F(FilesTest, AppendingLandsAtTheEndWhateverOthersWroteMeanwhile)
+{
+    const FileHandle log = file_open_append("DEBUG.MUL");
+    file_write(log, "node 1\r\n");
+    {
+        std::ofstream other("DEBUG.MUL", std::ios::binary | std::ios::app);
+        other << "node 2\r\n";
+    }
+    file_write(log, "node 1 again\r\n");
+    file_close(log);
+    EXPECT_EQ(read_file("DEBUG.MUL"), "node 1\r\nnode 2\r\nnode 1 again\r\n");
+
+    const FileHandle rewrite = file_open_write("DEBUG.MUL");
+    file_write(rewrite, "fresh");
+    file_close(rewrite);
+    EXPECT_EQ(read_file("DEBUG.MUL"), "fresh");
+}
+
+TEST_F(FilesTest, CloseAllClosesEveryDescriptorAndFreesTheNumbers)
+{
+    write_file("A.TXT", "a");
+    const long descriptors_before = open_descriptor_count();
+    const FileHandle first = file_open_read("A.TXT");
+    const FileHandle second = file_open_write("B.TXT");
+    const FileHandle third = file_open_append("C.TXT");
+    EXPECT_EQ(files_open_count(), 3);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+
+    file_close(second);
+    EXPECT_EQ(file_open_read("A.TXT"), second);  // the lowest free number again
+
+    files_close_all();
+    EXPECT_EQ(files_open_count(), 0);
+    EXPECT_EQ(open_descriptor_count(), descriptors_before);
+    EXPECT_EQ(raised_error_number([&] { file_read_line(first); }), ERR_ILLEGAL_FUNCTION_CALL);
+}
+
+TEST_F(FilesTest, LengthAndRemove)
+{
+    write_file("EMPTY.TXT", "");
+    write_file("five.txt", "12345");
+    std::filesystem::create_directory("FOLDER");
+
+    EXPECT_EQ(file_length("MISSING.TXT"), -1);
+    EXPECT_EQ(file_length("EMPTY.TXT"), 0);
+    EXPECT_EQ(file_length("FIVE.TXT"), 5);
+
+    file_remove("MISSING.TXT");
+    file_remove("FIVE.TXT");
+    EXPECT_FALSE(std::filesystem::exists("five.txt"));
+    EXPECT_EQ(raised_error_number([] { file_remove("FOLDER"); }), ERR_PATH_ACCESS);
+    EXPECT_TRUE(std::filesystem::exists("FOLDER"));
+}
+
+}  // namespace
