@@ -1,0 +1,125 @@
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "statsdoor/node_instance.h"
+#include "support/door_test.h"
+#include "support/raised_error.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::set<std::string> directory_listing()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class NodeInstanceTest : public DoorTest {
+protected:
+    void TearDown() override
+    {
+        unsetenv("WWIV_INSTANCE");
+        DoorTest::TearDown();
+    }
+    static void set_instance(const std::string& value) { setenv("WWIV_INSTANCE", value.c_str(), 1); }
+};
+
+TEST_F(NodeInstanceTest, InstancesTwoToTenBecomeThreeDigits)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2", "002"},   {"2 ", "002"},  {"5 ", "005"}, {"9", "009"},   {"10", "010"},
+        {"10 ", "010"}, {"11", "11"},   {"002", "002"}, {"3  ", "3  "}, {" 3", " 3"},
+        {"0", "0"},     {"node", "node"}};
+    for (const auto& [value, normalised] : cases)
+        EXPECT_EQ(normalise_instance(value), normalised) << '"' << value << '"';
+}
+
+TEST_F(NodeInstanceTest, TheFirstInstanceTouchesNoFile)
+{
+    write_file("CHAIN.TXT", "board's own\r\n");
+    write_file("CHAIN.001", "never copied\r\n");
+    const std::set<std::string> before = directory_listing();
+    for (const char* value : {static_cast<const char*>(nullptr), "", " ", "1", "1 "}) {
+        if (value == nullptr)
+            unsetenv("WWIV_INSTANCE");
+        else
+            set_instance(value);
+        door.door_title.clear();
+        select_node_instance();
+        EXPECT_EQ(door.door_title, "KESTREL 3.00 Node (001)");
+        EXPECT_EQ(read_file("CHAIN.TXT"), "board's own\r\n");
+        EXPECT_EQ(directory_listing(), before);
+    }
+}
+
+TEST_F(NodeInstanceTest, TheNumberedFileIsCopiedWithCrLfLineEnds)
+{
+    struct Case {
+        std::string instance;
+        std::string source;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"5 ", "CHAIN.005", "KESTREL 3.00 Node (005)"},
+        {"11", "CHAIN.11", "KESTREL 3.00 Node (11)"},
+        {"002", "CHAIN.002", "KESTREL 3.00 Node (002)"},
+        {"10", "chain.010", "KESTREL 3.00 Node (010)"},
+    };
+    for (const Case& c : cases) {
+        write_file("CHAIN.TXT", "the previous node's file, longer than the copy\r\n");
+        write_file(c.source, "1\r\nUNIX LINE\nOLD MAC\rlast without end");
+        set_instance(c.instance);
+        select_node_instance();
+        EXPECT_EQ(door.door_title, c.title);
+        EXPECT_EQ(read_file("CHAIN.TXT"), "1\r\nUNIX LINE\r\nOLD MAC\r\nlast without end\r\n");
+        EXPECT_EQ(files_open_count(), 0);
+        std::filesystem::remove(c.source);
+    }
+}
+
+TEST_F(NodeInstanceTest, TheCopyReplacesALowerCaseChainTxt)
+{
+    write_file("chain.txt", "old\r\n");
+    write_file("CHAIN.003", "new\r\n");
+    set_instance("3");
+    select_node_instance();
+    EXPECT_FALSE(std::filesystem::exists("CHAIN.TXT"));
+    EXPECT_EQ(read_file("chain.txt"), "new\r\n");
+}
+
+TEST_F(NodeInstanceTest, AMissingNumberedFileStopsButLeavesChainTxt)
+{
+    write_file("CHAIN.TXT", "still here\r\n");
+    set_instance("4");
+    EXPECT_EQ(raised_error_number(select_node_instance), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(door.door_title, "KESTREL 3.00 Node (004)");
+    EXPECT_EQ(read_file("CHAIN.TXT"), "still here\r\n");
+
+    std::filesystem::remove("CHAIN.TXT");
+    EXPECT_EQ(raised_error_number(select_node_instance), ERR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists("CHAIN.TXT"));
+}
+
+TEST_F(NodeInstanceTest, AnInstanceNamingAnotherDirectoryIsRefused)
+{
+    std::filesystem::create_directory("sub");
+    write_file("sub/x", "elsewhere\r\n");
+    write_file("CHAIN.TXT", "still here\r\n");
+    const std::set<std::string> before = directory_listing();
+    for (const char* value : {"../x", "/sub/x", "x/../../etc", "..\\x", "sub\\x", ".."}) {
+        set_instance(value);
+        EXPECT_EQ(raised_error_number(select_node_instance), ERR_BAD_FILE_NAME) << value;
+        EXPECT_EQ(read_file("CHAIN.TXT"), "still here\r\n");
+        EXPECT_EQ(directory_listing(), before);
+        EXPECT_EQ(files_open_count(), 0);
+    }
+}
+
+}  // namespace
