@@ -36,5 +36,9 @@ struct LineBackend {
     void (*close)(Line& line);
 };
 
+// The settings a terminal line gets: found made raw (HUPCL off, carrier
+// detect left to the driver), then rate, format and flow as asked.
+termios terminal_settings(const termios& found, const LineSettings& asked);
+
 // A device path: a serial port, a USB adapter or a pseudo-terminal.
 extern const LineBackend TERMINAL_LINE;

@@ -62,9 +62,9 @@ int com_index(std::int16_t port_number)
     return static_cast<int>(base - COM_BASE_ADDRESSES.begin());
 }
 
-// What stands behind a port: KESTREL_LINE, then KESTREL_COM<n>, then the
-// PC's four serial ports. Port 0 has nothing behind it.
-std::optional<std::string> line_spec_for(std::int16_t port_number)
+}  // namespace
+
+std::optional<std::string> line_spec_for_port(std::int16_t port_number)
 {
     if (port_number == 0)
         return std::nullopt;
@@ -80,6 +80,8 @@ std::optional<std::string> line_spec_for(std::int16_t port_number)
         return std::nullopt;
     return "/dev/ttyS" + std::to_string(index);
 }
+
+namespace {
 
 const LineBackend& line_backend_for(const std::string&)
 {
@@ -152,7 +154,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     }
     port.fossil = use_fossil != 0;
 
-    std::optional<std::string> spec = line_spec_for(port_number);
+    std::optional<std::string> spec = line_spec_for_port(port_number);
     if (!spec)
         return;
     const LineBackend& backend = line_backend_for(*spec);

@@ -4,4 +4,13 @@
 
 #include "serial/serial.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 const SerialDriver& linux_serial_driver();
+
+// What stands behind a port: KESTREL_LINE, then KESTREL_COM<n> for the
+// number as given, then /dev/ttyS0-3 for COM1-COM4 by number or base
+// address. Port 0 and any other port have nothing.
+std::optional<std::string> line_spec_for_port(std::int16_t port_number);

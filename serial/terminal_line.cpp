@@ -131,6 +131,21 @@ void set_flow(termios& settings, std::int16_t flow)
         settings.c_cflag |= CRTSCTS;
 }
 
+}  // namespace
+
+termios terminal_settings(const termios& found, const LineSettings& asked)
+{
+    termios settings = found;
+    make_raw(settings);
+    if (asked.baud != 0)
+        set_format(settings, asked);
+    if (!asked.keep_flow)
+        set_flow(settings, asked.flow);
+    return settings;
+}
+
+namespace {
+
 // Lets queued output leave, for a bounded time: a line held by flow control
 // must not keep the door from ending.
 void drain_output(int fd)
@@ -159,12 +174,7 @@ void configure_terminal(Line& line, const LineSettings& asked)
 {
     if (!line.has_original)
         return;
-    termios settings = line.original;
-    make_raw(settings);
-    if (asked.baud != 0)
-        set_format(settings, asked);
-    if (!asked.keep_flow)
-        set_flow(settings, asked.flow);
+    termios settings = terminal_settings(line.original, asked);
     tcsetattr(line.out_fd, TCSANOW, &settings);
 }
 

@@ -1,0 +1,289 @@
+// The Linux serial driver against real pseudo-terminals: the test holds the
+// master as the caller's end, the driver opens the slave through
+// KESTREL_COM2.
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "serial/linux_driver.h"
+#include "serial/serial.h"
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+constexpr std::int16_t SENT_NONZERO = 0;
+
+class LinuxDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { serial_install_driver(nullptr); }
+    void TearDown() override
+    {
+        serial_close();
+        serial_set_carrier_watch(0);
+    }
+
+    // Opens port 2 (the pty) and returns what the driver left in irq.
+    std::int16_t open_line(std::int32_t baud, std::int16_t use_fossil = 0,
+                           std::int16_t data_bits = 8, std::int16_t parity = 0,
+                           std::int16_t flow = 0, std::int16_t irq = 7)
+    {
+        serial_open(2, irq, data_bits, parity, baud, flow, use_fossil);
+        return irq;
+    }
+
+    std::string receive_from_line()
+    {
+        std::string got;
+        for (int tries = 0; tries < 100 && got.empty(); ++tries) {
+            while (serial_data_waiting() != 0)
+                got.push_back(static_cast<char>(serial_read_byte()));
+            if (got.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        while (serial_data_waiting() != 0)
+            got.push_back(static_cast<char>(serial_read_byte()));
+        return got;
+    }
+
+    PtyPair pty;
+    ScopedEnv no_line{"KESTREL_LINE", std::nullopt};
+    ScopedEnv com2{"KESTREL_COM2", pty.slave_name()};
+};
+
+TEST_F(LinuxDriverTest, BytesPassBothWaysUntranslated)
+{
+    open_line(9600);
+    const std::string to_caller("Hi\r\n\x00\x03\x11\x13\xff", 9);
+    for (unsigned char byte : to_caller)
+        ASSERT_NE(serial_write_byte(byte), SENT_NONZERO);
+    EXPECT_EQ(pty.receive(), to_caller);
+
+    const std::string from_caller("a\r\n\x00\x03\x1a\x7f\xff", 8);
+    pty.send(from_caller);
+    EXPECT_EQ(receive_from_line(), from_caller);
+    EXPECT_EQ(serial_data_waiting(), 0);
+}
+
+struct FormatCase {
+    const char* name;
+    std::int16_t use_fossil;
+    std::int32_t baud;
+    std::int16_t data_bits;
+    std::int16_t parity;
+    std::int16_t flow;
+    // Expected; a speed of 0 means the rate as found (4800). The line was
+    // found with odd parity and XON/XOFF.
+    speed_t speed;
+    bool odd;
+    bool xon_xoff;
+    bool rts_cts;
+    std::int16_t irq;  // written back; 7 is what the test passed in
+};
+
+class LineFormatTest : public LinuxDriverTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(LineFormatTest, SetsRateFormatAndFlowOnTheDevice)
+{
+    const FormatCase& c = GetParam();
+    std::int16_t irq = open_line(c.baud, c.use_fossil, c.data_bits, c.parity, c.flow);
+    termios set = pty.slave_settings();
+    const speed_t speed = c.speed != 0 ? c.speed : B4800;
+
+    EXPECT_EQ(irq, c.irq);
+    EXPECT_EQ(cfgetospeed(&set), speed);
+    EXPECT_EQ(cfgetispeed(&set), speed);
+    EXPECT_EQ((set.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ(set.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ((set.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), c.xon_xoff);
+    EXPECT_EQ(set.c_iflag & IXANY, 0u);
+    EXPECT_EQ((set.c_cflag & CRTSCTS) != 0, c.rts_cts);
+
+    // Raw whatever was asked, and never hanging up on close.
+    EXPECT_EQ(set.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(set.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(set.c_oflag & OPOST, 0u);
+    EXPECT_EQ(set.c_cflag & HUPCL, 0u);
+    EXPECT_NE(set.c_cflag & CREAD, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LineFormatTest,
+    ::testing::Values(
+        FormatCase{"uart_9600_8n1", 0, 9600, 8, 0, 0, B9600, false, false, false, 7},
+        FormatCase{"uart_57600_7e1_both", 0, 57600, 7, 2, 3, B57600, false, true, true, 7},
+        FormatCase{"uart_1200_5o1_xon", 0, 1200, 5, 1, 1, B1200, true, true, false, 7},
+        FormatCase{"uart_115200_6n1_rts", 0, 115200, 6, 0, 2, B115200, false, false, true, 7},
+        // 115200 / 110 is divisor 1047, which runs at 110.
+        FormatCase{"uart_divisor_110", 0, 110, 8, 0, 0, B110, false, false, false, 7},
+        // Divisor 8 runs at 14400, a rate the line has no setting for.
+        FormatCase{"uart_14400_unknown", 0, 14400, 8, 0, 0, 0, true, false, false, 7},
+        FormatCase{"uart_baud_0_as_found", 0, 0, 8, 0, 2, 0, true, false, true, 7},
+        FormatCase{"fossil_38400", 1, 38400, 8, 0, 3, B38400, false, true, true, 0x1954},
+        FormatCase{"fossil_300_odd", 1, 300, 8, 1, 0, B300, true, false, false, 0x1954},
+        FormatCase{"fossil_baud_0", 1, 0, 8, 0, 2, 0, true, false, true, 0x1954},
+        // A rate the FOSSIL cannot set: nothing but raw, and irq 0.
+        FormatCase{"fossil_57600", 1, 57600, 8, 0, 2, 0, true, true, false, 0},
+        FormatCase{"fossil_115200", 1, 115200, 8, 0, 0, 0, true, true, false, 0},
+        FormatCase{"fossil_14400", 1, 14400, 8, 0, 0, 0, true, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxDriverTest, CloseRestoresTheLineAsFoundWithoutHangingUp)
+{
+    open_line(19200, 0, 8, 0, 3);
+    serial_close();
+    termios back = pty.slave_settings();
+    const termios& found = pty.initial_settings();
+    EXPECT_EQ(back.c_iflag, found.c_iflag);
+    EXPECT_EQ(back.c_oflag, found.c_oflag);
+    EXPECT_EQ(back.c_lflag, found.c_lflag);
+    EXPECT_EQ(back.c_cflag, found.c_cflag & ~HUPCL);
+    EXPECT_EQ(cfgetospeed(&back), B4800);
+}
+
+TEST_F(LinuxDriverTest, EveryWayOutHandsTheLineBack)
+{
+    open_line(19200);
+    process_finish();
+    termios back = pty.slave_settings();
+    EXPECT_EQ(back.c_lflag, pty.initial_settings().c_lflag);
+    EXPECT_EQ(cfgetospeed(&back), B4800);
+}
+
+TEST_F(LinuxDriverTest, HangUpOfTheCallerIsALostCarrier)
+{
+    open_line(2400);
+    EXPECT_EQ(serial_carrier_lost(), 0);
+    pty.hang_up();
+    EXPECT_NE(serial_carrier_lost(), 0);
+    EXPECT_EQ(serial_data_waiting(), 0);
+}
+
+TEST_F(LinuxDriverTest, WritesGiveUpAfterAHangUpOnlyWhileTheCarrierIsWatched)
+{
+    open_line(2400);
+    pty.hang_up();
+    serial_set_carrier_watch(1);
+    EXPECT_EQ(serial_write_byte('x'), 0);
+    serial_set_carrier_watch(0);
+    EXPECT_NE(serial_write_byte('x'), 0);
+    serial_set_carrier_watch(1);
+    EXPECT_EQ(serial_write_byte('x'), 0);
+}
+
+// The caller stops reading: the writes fill the line and then wait for it;
+// the hang-up a moment later ends the wait with a write that gave up.
+TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheCarrierGoes)
+{
+    open_line(2400);
+    serial_set_carrier_watch(1);
+    std::thread caller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.hang_up();
+    });
+    auto start = std::chrono::steady_clock::now();
+    long sent = 0;
+    while (serial_write_byte('x') != 0 && sent < 10'000'000)
+        ++sent;
+    auto waited = std::chrono::steady_clock::now() - start;
+    caller.join();
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 10'000'000);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
+{
+    signals_install();
+    open_line(2400);
+    pthread_t door_thread = pthread_self();
+    std::thread signaller([door_thread] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pthread_kill(door_thread, SIGTERM);
+    });
+    long sent = 0;
+    while (serial_write_byte('x') != 0 && sent < 10'000'000)
+        ++sent;
+    signaller.join();
+    EXPECT_TRUE(end_requested());
+    EXPECT_LT(sent, 10'000'000);
+    signals_forget_pending();
+}
+
+TEST_F(LinuxDriverTest, FossilModemStatusIsZero)
+{
+    open_line(9600, 1);
+    EXPECT_EQ(serial_modem_status(), 0);
+}
+
+TEST(LinuxDriverPortTest, WithoutALineWritesSucceedAndTheCarrierStays)
+{
+    serial_install_driver(nullptr);
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv no_com7("KESTREL_COM7", std::nullopt);
+    serial_set_carrier_watch(1);
+    for (std::int16_t port : {std::int16_t{0}, std::int16_t{7}}) {
+        std::int16_t irq = 0;
+        serial_open(port, irq, 8, 0, 2400, 0, 0);
+        EXPECT_NE(serial_write_byte('x'), 0) << "port " << port;
+        EXPECT_EQ(serial_carrier_lost(), 0) << "port " << port;
+        EXPECT_EQ(serial_data_waiting(), 0) << "port " << port;
+        serial_close();
+    }
+    // Never opened at all.
+    EXPECT_NE(serial_write_byte('x'), 0);
+    serial_set_carrier_watch(0);
+}
+
+TEST(LinuxDriverPortTest, ADeviceThatCannotBeOpenedMakesWritesGiveUp)
+{
+    serial_install_driver(nullptr);
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv com2("KESTREL_COM2", "/nonexistent/ttyS9");
+    std::int16_t irq = 0;
+    serial_open(2, irq, 8, 0, 2400, 0, 1);
+    EXPECT_EQ(serial_write_byte('x'), 0);
+    EXPECT_EQ(serial_carrier_lost(), 0);
+    EXPECT_EQ(irq, 0);
+    serial_close();
+    EXPECT_NE(serial_write_byte('x'), 0);
+}
+
+TEST(LinuxDriverPortTest, LineBehindEachPort)
+{
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv com2("KESTREL_COM2", "/dev/ttyUSB0");
+    ScopedEnv com10("KESTREL_COM10", "/dev/ttyACM1");
+    ScopedEnv no_com1("KESTREL_COM1", std::nullopt);
+    ScopedEnv no_com3("KESTREL_COM3", std::nullopt);
+    ScopedEnv no_com5("KESTREL_COM5", std::nullopt);
+    ScopedEnv no_com760("KESTREL_COM760", std::nullopt);
+    ScopedEnv no_com1001("KESTREL_COM1001", std::nullopt);
+
+    EXPECT_EQ(line_spec_for_port(0), std::nullopt);
+    EXPECT_EQ(line_spec_for_port(1), "/dev/ttyS0");
+    EXPECT_EQ(line_spec_for_port(2), "/dev/ttyUSB0");
+    EXPECT_EQ(line_spec_for_port(3), "/dev/ttyS2");
+    EXPECT_EQ(line_spec_for_port(4), "/dev/ttyS3");
+    EXPECT_EQ(line_spec_for_port(5), std::nullopt);
+    EXPECT_EQ(line_spec_for_port(10), "/dev/ttyACM1");
+    EXPECT_EQ(line_spec_for_port(0x3F8), "/dev/ttyS0");
+    EXPECT_EQ(line_spec_for_port(0x2F8), "/dev/ttyS1");
+    EXPECT_EQ(line_spec_for_port(0x3E8), "/dev/ttyS2");
+    EXPECT_EQ(line_spec_for_port(0x2E8), "/dev/ttyS3");
+    EXPECT_EQ(line_spec_for_port(1001), std::nullopt);
+    EXPECT_EQ(line_spec_for_port(-1), std::nullopt);
+
+    ScopedEnv line("KESTREL_LINE", "/dev/pts/9");
+    EXPECT_EQ(line_spec_for_port(2), "/dev/pts/9");
+    EXPECT_EQ(line_spec_for_port(10), "/dev/pts/9");
+    EXPECT_EQ(line_spec_for_port(0), std::nullopt);
+}
+
+}  // namespace
