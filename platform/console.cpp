@@ -206,9 +206,9 @@ void paint_cell(std::string& out, int row, int column, const ScreenCell& cell)
         painted.pen = cell.attribute;
     }
     append_utf8(out, cp437_code_point(cell.glyph));
-    // After the last column the terminal's cursor waits to wrap; the next
-    // cell is placed explicitly.
-    painted.cursor_row = column < painted.columns ? row : UNKNOWN;
+    // Past the last column no cell lies, so whatever the terminal does at
+    // its edge, the next cell there is placed explicitly.
+    painted.cursor_row = row;
     painted.cursor_column = column + 1;
 }
 

@@ -21,6 +21,7 @@ constexpr double ESCAPE_TIMEOUT_SECONDS = 0.05;
 constexpr int ESCAPE_TIMEOUT_MS = 50;
 // No key sequence is this long; a run-away one is thrown away.
 constexpr std::size_t MAX_SEQUENCE_BYTES = 32;
+constexpr char OVERLONG_MARKER = '<';
 // Bytes taken from the terminal in one read of a key.
 constexpr std::size_t MAX_READ_BYTES = 4096;
 constexpr unsigned char SCAN_CTRL_2 = 3;  // the PC's NUL key
@@ -125,12 +126,10 @@ std::string key_of(std::optional<unsigned char> scan_code)
     return scan_code ? extended_key(*scan_code) : std::string();
 }
 
-// The key of a finished "ESC [ parameters final"; modifiers after ";" (as in
+// The key of a finished "ESC [ digits final"; modifiers after ";" (as in
 // ESC [1;5A for Ctrl-Up) do not change the key.
 std::string control_sequence_key(std::string_view parameters, char final_byte)
 {
-    if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
-        return {};  // private forms (mouse reports and the like) are no keys
     if (final_byte != '~')
         return key_of(scan_code_of_letter(final_byte));
     int number = 0;
@@ -149,6 +148,8 @@ ParseResult parse_sequence_body(std::string_view sequence, bool control_sequence
         if (!is_final_byte(byte))
             return {Parse::broken, {}};
         std::string_view parameters = sequence.substr(2, index - 2);
+        if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
+            return {Parse::complete, {}};  // private forms (mouse reports and the like) are no keys
         if (control_sequence)
             return {Parse::complete, control_sequence_key(parameters, sequence[index])};
         return {Parse::complete, key_of(scan_code_of_letter(sequence[index]))};
@@ -162,8 +163,6 @@ ParseResult parse_sequence(std::string_view sequence)
         return {Parse::incomplete, {}};
     if (sequence[1] != '[' && sequence[1] != 'O')
         return {Parse::not_a_sequence, {}};
-    if (sequence.size() > MAX_SEQUENCE_BYTES)
-        return {Parse::complete, {}};
     // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
     if (sequence[1] == '[' && sequence.size() >= 3 && sequence[2] == '[') {
         if (sequence.size() < 4)
@@ -195,6 +194,10 @@ void translate_byte(KeyTranslator& translator, char byte, std::vector<std::strin
         return;
     }
     translator.pending.push_back(byte);
+    // An overlong sequence is cut to its introducer and a marker no key has,
+    // so the rest of it is still swallowed.
+    if (translator.pending.size() > MAX_SEQUENCE_BYTES)
+        translator.pending = translator.pending.substr(0, 2) + OVERLONG_MARKER;
     ParseResult result = parse_sequence(translator.pending);
     switch (result.parse) {
     case Parse::incomplete:
@@ -275,7 +278,9 @@ std::string console_read_key()
 void wait_for_local_key(int max_ms)
 {
     if (installed_driver != nullptr && keyboard_input_fd() < 0) {
-        clock_idle(max_ms);  // a test keyboard: time passes on the test's clock
+        // A keyboard with nothing to poll is looked at again after each
+        // pass; time passes on the installed clock.
+        clock_idle(std::min(max_ms, WAIT_PASS_MS));
         return;
     }
     if (installed_driver == nullptr && !console_keys.translator.pending.empty())

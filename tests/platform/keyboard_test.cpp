@@ -1,0 +1,164 @@
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "support/door_test.h"
+#include "support/fakes.h"
+#include "support/timed_keyboard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string pc_key(unsigned char scan_code)
+{
+    return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+using Keys = std::vector<std::string>;
+
+struct TranslationCase {
+    std::string bytes;
+    Keys keys;
+};
+
+TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
+{
+    const TranslationCase cases[] = {
+        // xterm and VT function keys
+        {"\x1bOP", {pc_key(SCAN_F1)}},
+        {"\x1bOQ", {pc_key(60)}},
+        {"\x1bOR", {pc_key(61)}},
+        {"\x1bOS", {pc_key(62)}},
+        {"\x1b[11~", {pc_key(SCAN_F1)}},
+        {"\x1b[15~", {pc_key(63)}},
+        {"\x1b[17~", {pc_key(64)}},
+        {"\x1b[18~", {pc_key(65)}},
+        {"\x1b[19~", {pc_key(66)}},
+        {"\x1b[20~", {pc_key(67)}},
+        {"\x1b[21~", {pc_key(68)}},
+        {"\x1b[23~", {pc_key(SCAN_F11)}},
+        {"\x1b[24~", {pc_key(SCAN_F12)}},
+        // the Linux console's F1-F5
+        {"\x1b[[A", {pc_key(59)}},
+        {"\x1b[[E", {pc_key(63)}},
+        // Home and End in all their forms
+        {"\x1b[H", {pc_key(SCAN_HOME)}},
+        {"\x1b[1~", {pc_key(SCAN_HOME)}},
+        {"\x1b[7~", {pc_key(SCAN_HOME)}},
+        {"\x1bOH", {pc_key(SCAN_HOME)}},
+        {"\x1b[F", {pc_key(SCAN_END)}},
+        {"\x1b[4~", {pc_key(SCAN_END)}},
+        {"\x1b[8~", {pc_key(SCAN_END)}},
+        {"\x1bOF", {pc_key(SCAN_END)}},
+        {"\x1b[2~", {pc_key(SCAN_INSERT)}},
+        {"\x1b[3~", {pc_key(SCAN_DELETE)}},
+        {"\x1b[5~", {pc_key(SCAN_PAGE_UP)}},
+        {"\x1b[6~", {pc_key(SCAN_PAGE_DOWN)}},
+        {"\x1b[A", {pc_key(SCAN_UP)}},
+        {"\x1b[B", {pc_key(SCAN_DOWN)}},
+        {"\x1b[C", {pc_key(SCAN_RIGHT)}},
+        {"\x1b[D", {pc_key(SCAN_LEFT)}},
+        {"\x1bOA", {pc_key(SCAN_UP)}},
+        {"\x1bOD", {pc_key(SCAN_LEFT)}},
+        // modifiers give the same key
+        {"\x1b[1;5A", {pc_key(SCAN_UP)}},
+        {"\x1b[1;2P", {pc_key(SCAN_F1)}},
+        {"\x1b[3;5~", {pc_key(SCAN_DELETE)}},
+        {"\x1b[24;2~", {pc_key(SCAN_F12)}},
+        // plain keys
+        {"a1 ", {"a", "1", " "}},
+        {"\r\t\x03", {"\r", "\t", "\x03"}},
+        {"\x7f", {"\b"}},
+        {std::string(1, '\0'), {pc_key(3)}},
+        {"\xe9", {"\xe9"}},
+        // unknown sequences are dropped whole
+        {"\x1b[99~", {}},
+        {"\x1b[Z", {}},
+        {"\x1bOM", {}},
+        {"\x1b[<0;10;20M", {}},
+        {"\x1b[[Z", {}},
+        // sequences among keys
+        {"a\x1b[Ab", {"a", pc_key(SCAN_UP), "b"}},
+        {"\x1bx", {"\x1b", "x"}},
+        {"\x1b\x1b[B", {"\x1b", pc_key(SCAN_DOWN)}},
+        {"\x1b[1\rx", {"\r", "x"}},
+        {"\x1b[" + std::string(40, '1') + "~z", {"z"}},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        KeyTranslator translator;
+        EXPECT_EQ(key_translate(translator, c.bytes, false), c.keys);
+        EXPECT_EQ(translator.pending, "");
+    }
+}
+
+TEST(KeyTranslate, SequenceSplitAcrossFeeds)
+{
+    KeyTranslator translator;
+    EXPECT_EQ(key_translate(translator, "x\x1b", false), Keys{"x"});
+    EXPECT_EQ(key_translate(translator, "[", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "2", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "4~y", false), (Keys{pc_key(SCAN_F12), "y"}));
+    EXPECT_EQ(key_translate(translator, "\x1b[", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "[", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "B", false), Keys{pc_key(60)});
+}
+
+TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)
+{
+    KeyTranslator translator;
+    EXPECT_EQ(key_translate(translator, "\x1b", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "", true), Keys{"\x1b"});
+    EXPECT_EQ(key_translate(translator, "", true), Keys{});
+    // The wait came before the new bytes: they are keys of their own.
+    key_translate(translator, "\x1b", false);
+    EXPECT_EQ(key_translate(translator, "[A", true), (Keys{"\x1b", "[", "A"}));
+}
+
+TEST(KeyTranslate, UnfinishedSequenceIsDroppedAfterTheWait)
+{
+    KeyTranslator translator;
+    EXPECT_EQ(key_translate(translator, "\x1b[1", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "", true), Keys{});
+    EXPECT_EQ(key_translate(translator, "~", false), Keys{"~"});
+}
+
+class KeyboardTest : public DoorTest {};
+
+TEST_F(KeyboardTest, InstalledDriverGivesTheKeys)
+{
+    fake_keyboard() = {"a", pc_key(SCAN_F1)};
+    EXPECT_EQ(keyboard_read_key(), "a");
+    EXPECT_EQ(keyboard_read_key(), pc_key(SCAN_F1));
+    EXPECT_EQ(keyboard_read_key(), "");
+    EXPECT_EQ(keyboard_input_fd(), -1);
+}
+
+TEST_F(KeyboardTest, PauseLastsItsSecondsWithoutSpinning)
+{
+    const double start = fake_clock().monotonic;
+    keyboard_pause_seconds(2);
+    EXPECT_GE(fake_clock().monotonic - start, 2.0);
+    EXPECT_LT(fake_clock().monotonic - start, 2.01);
+    // Each pass lets time go by; none of them returns at once.
+    EXPECT_LE(fake_clock().idle_calls, 2000 / WAIT_PASS_MS + 1);
+}
+
+TEST_F(KeyboardTest, PauseEndsAtALocalKeyAndUsesItUp)
+{
+    timed_keyboard_install({{0.5, "x"}, {0.6, "y"}});
+    const double start = fake_clock().monotonic;
+    keyboard_pause_seconds(6);
+    EXPECT_NEAR(fake_clock().monotonic - start, 0.5, 0.01);
+    fake_clock_advance(1.0);
+    EXPECT_EQ(keyboard_read_key(), "y");
+}
+
+TEST_F(KeyboardTest, PauseOfZeroSecondsStillLooksForAKey)
+{
+    fake_keyboard() = {"a", "b"};
+    keyboard_pause_seconds(0);
+    EXPECT_EQ(keyboard_read_key(), "b");
+}
+
+}  // namespace
