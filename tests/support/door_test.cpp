@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "support/fakes.h"
 #include "veldcom/local_ansi.h"
 
@@ -56,6 +57,7 @@ void reset_door_state()
     random_install(nullptr);
     fake_keyboard_install();
     scripted_line_install();
+    signals_forget_pending();
 }
 
 int run_door(const std::function<void()>& body)

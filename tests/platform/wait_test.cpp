@@ -1,0 +1,172 @@
+// The wait every idle pass blocks in: it wakes at once for input or a
+// signal, blocks its time otherwise, and never spins on a descriptor that
+// hung up.
+#include "platform/keyboard.h"
+#include "platform/signals.h"
+#include "platform/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class Pipe {
+public:
+    Pipe()
+    {
+        if (pipe(fds_) != 0)
+            throw std::runtime_error("pipe failed");
+    }
+    ~Pipe()
+    {
+        close_writer();
+        close(fds_[0]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int reader() const { return fds_[0]; }
+    void put(char byte) { ASSERT_EQ(write(fds_[1], &byte, 1), 1); }
+    void close_writer()
+    {
+        if (fds_[1] >= 0)
+            close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+int keyboard_fd = -1;
+const KeyboardDriver pipe_keyboard = {[] { return std::string(); }, [] { return keyboard_fd; }};
+
+class WaitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keyboard_fd = keys.reader();
+        keyboard_install(&pipe_keyboard);
+        wait_set_line_fd(line.reader());
+        signals_forget_pending();
+    }
+    void TearDown() override
+    {
+        wait_set_line_fd(-1);
+        keyboard_install(nullptr);
+        signals_forget_pending();
+    }
+
+    template <typename Wait>
+    static milliseconds time_of(Wait wait)
+    {
+        auto start = std::chrono::steady_clock::now();
+        wait();
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+
+    Pipe keys;
+    Pipe line;
+};
+
+TEST_F(WaitTest, BlocksItsTimeWhenNothingComes)
+{
+    EXPECT_GE(time_of([] { wait_for_input(100); }), milliseconds(90));
+}
+
+TEST_F(WaitTest, WakesAtOnceForAByteOnEitherSide)
+{
+    line.put('x');
+    EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
+    Pipe other_line;
+    wait_set_line_fd(other_line.reader());
+    keys.put('k');
+    EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
+}
+
+TEST_F(WaitTest, TheKeyboardWaitIgnoresTheLine)
+{
+    line.put('x');
+    EXPECT_GE(time_of([] { wait_for_keyboard(100); }), milliseconds(90));
+    keys.put('k');
+    EXPECT_LT(time_of([] { wait_for_keyboard(2000); }), milliseconds(500));
+}
+
+TEST_F(WaitTest, AHungUpLineIsALostCallerAndNoLongerWakesTheWait)
+{
+    line.close_writer();
+    EXPECT_FALSE(wait_line_hung_up());
+    EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
+    EXPECT_TRUE(wait_line_hung_up());
+    EXPECT_GE(time_of([] { wait_for_input(100); }), milliseconds(90));
+    // A new line starts connected.
+    Pipe next_line;
+    wait_set_line_fd(next_line.reader());
+    EXPECT_FALSE(wait_line_hung_up());
+}
+
+TEST_F(WaitTest, AHungUpKeyboardIsDropped)
+{
+    keys.close_writer();
+    wait_for_input(2000);
+    EXPECT_GE(time_of([] { wait_for_input(100); }), milliseconds(90));
+    EXPECT_FALSE(wait_line_hung_up());
+}
+
+TEST_F(WaitTest, ASignalWakesTheWait)
+{
+    signals_install();
+    for (int signal_number : {SIGHUP, SIGTERM}) {
+        pthread_t waiting = pthread_self();
+        std::thread signaller([waiting, signal_number] {
+            std::this_thread::sleep_for(milliseconds(100));
+            pthread_kill(waiting, signal_number);
+        });
+        EXPECT_LT(time_of([] { wait_for_input(5000); }), milliseconds(2000)) << signal_number;
+        signaller.join();
+        if (signal_number == SIGHUP) {
+            EXPECT_TRUE(take_hangup_signal());
+        }
+    }
+    EXPECT_TRUE(end_requested());
+}
+
+TEST_F(WaitTest, APendingEndIsNotWaitedThrough)
+{
+    signals_install();
+    raise(SIGTERM);
+    EXPECT_TRUE(end_requested());
+    EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
+}
+
+TEST_F(WaitTest, AHangUpSignalMakesTheLineBeLookedAt)
+{
+    signals_install();
+    line.close_writer();
+    wait_look_after_hangup_signal();
+    EXPECT_FALSE(wait_line_hung_up());
+    raise(SIGHUP);
+    wait_look_after_hangup_signal();
+    EXPECT_TRUE(wait_line_hung_up());
+}
+
+TEST_F(WaitTest, ABrokenPipeDoesNotKillTheDoor)
+{
+    signals_install();
+    line.close_writer();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    EXPECT_EQ(write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(fds[1]);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The line's life over a scripted driver: opening, the rates, carrier watch,
+// sending with its tries, hanging up and the one way out.
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "serial/serial.h"
+#include "support/door_modes.h"
+#include "support/door_test.h"
+#include "support/fakes.h"
+#include "veldcom/port.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string TITLE = "KESTREL 3.00 Node (001)";
+const std::string WHEN = " Date >12-24-2026 10:00:00";
+
+std::vector<int> trapped;
+
+void record_and_continue(int number)
+{
+    trapped.push_back(number);
+}
+
+void set_command_line(std::vector<std::string> words)
+{
+    std::vector<char*> argv = {const_cast<char*>("kestrel")};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    process_set_arguments(static_cast<int>(argv.size()), argv.data());
+}
+
+class PortTest : public DoorTest {
+protected:
+    void SetUp() override
+    {
+        DoorTest::SetUp();
+        door.door_title = TITLE;
+        trapped.clear();
+        set_command_line({});
+    }
+    void TearDown() override
+    {
+        set_command_line({});
+        DoorTest::TearDown();
+    }
+};
+
+TEST_F(PortTest, RateZeroRunsLocallyAndNeverTouchesThePort)
+{
+    run_locally();
+    EXPECT_TRUE(door.local_mode);
+    EXPECT_FALSE(scripted_line().opened);
+    EXPECT_TRUE(door.port_state.empty());
+    scripted_line().carrier = false;
+    EXPECT_EQ(carrier_check(0), -1);
+    EXPECT_EQ(scripted_line().carrier_tests, 0);
+    // door_shutdown closes no port it did not open.
+    scripted_line().opened = true;
+    EXPECT_EQ(run_door(door_shutdown), 0);
+    EXPECT_TRUE(scripted_line().opened);
+}
+
+TEST_F(PortTest, EachAcceptedRateOpensThePortAsTheContextSays)
+{
+    for (std::int32_t rate : ACCEPTED_LINE_RATES) {
+        reset_door_state();
+        door.baud_rate = rate;
+        door.port_number = 3;
+        door.irq = 5;
+        door.data_bits = 7;
+        door.parity = 2;
+        door.flow_control = 3;
+        door.use_fossil = 1;
+        door.carrier_watch_disabled = FLAG_ON;
+        door_init();
+        const ScriptedLine& line = scripted_line();
+        EXPECT_TRUE(line.opened) << rate;
+        EXPECT_EQ(line.baud, rate);
+        EXPECT_EQ(line.port, 3);
+        EXPECT_EQ(line.irq, 5);
+        EXPECT_EQ(line.data_bits, 7);
+        EXPECT_EQ(line.parity, 2);
+        EXPECT_EQ(line.flow, 3);
+        EXPECT_EQ(line.use_fossil, 1);
+        EXPECT_EQ(line.carrier_watch, 1);
+        EXPECT_EQ(door.port_state, "OPEN");
+        EXPECT_FALSE(door.local_mode);
+        // The watch flag of the context is the caller's to switch.
+        EXPECT_EQ(door.carrier_watch_disabled, FLAG_ON);
+    }
+}
+
+TEST_F(PortTest, ARateOutsideTheListIsRefusedAndLogged)
+{
+    for (std::int32_t rate : {600, 110, 14400, 230400, -2400}) {
+        reset_door_state();
+        door.door_title = TITLE;
+        std::filesystem::remove("DEBUG.MUL");
+        door.baud_rate = rate;
+        EXPECT_EQ(run_door(door_init), 0) << rate;
+        EXPECT_FALSE(scripted_line().opened);
+        EXPECT_EQ(screen_row_text(2).substr(0, 25), "Error Initializing Port! ");
+        EXPECT_EQ(read_file("DEBUG.MUL"), "Invalid Baudrate Error!  " + TITLE + WHEN + "\r\n");
+        EXPECT_TRUE(scripted_line().sent.empty());
+    }
+}
+
+TEST_F(PortTest, TheLibrarySwitchShowsTheBannerAndEnds)
+{
+    for (const auto& words : {std::vector<std::string>{"CHAIN.TXT", "-VELD", "LIB"},
+                              std::vector<std::string>{"  door.sys", "-veld lib"},
+                              std::vector<std::string>{"x-Veld Libx"}}) {
+        reset_door_state();
+        set_command_line(words);
+        door.baud_rate = 2400;
+        screen_write("old");
+        write_file("OPEN.TXT", "x");
+        file_open_read("OPEN.TXT");
+        EXPECT_EQ(run_door(door_init), 0) << words[0];
+        EXPECT_FALSE(scripted_line().opened);
+        EXPECT_EQ(screen_row_text(1), std::string(80, ' '));
+        EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
+        EXPECT_NE(screen_row_text(3).find("VELDCOM"), std::string::npos);
+        EXPECT_EQ(files_open_count(), 0);
+    }
+}
+
+TEST_F(PortTest, ShutdownClosesThePortAndFilesAndHidesTheCursor)
+{
+    open_scripted_line();
+    write_file("OPEN.TXT", "x");
+    file_open_read("OPEN.TXT");
+    EXPECT_EQ(run_door(door_shutdown), 0);
+    EXPECT_FALSE(scripted_line().opened);
+    EXPECT_EQ(files_open_count(), 0);
+    EXPECT_FALSE(local_screen().cursor_shown);
+}
+
+TEST_F(PortTest, ALostCarrierIsToldOnTheLocalScreenAlone)
+{
+    open_scripted_line();
+    screen_set_colour(14, 1);
+    screen_write("page");
+    write_file("OPEN.TXT", "x");
+    file_open_read("OPEN.TXT");
+    scripted_line().carrier = false;
+    EXPECT_EQ(run_door([] { carrier_check(0); }), 0);
+
+    const std::string expected = std::string(29, ' ') + "(**CARRIER DROPPED**)";
+    EXPECT_EQ(screen_row_text(2).substr(0, 50), expected);
+    EXPECT_EQ(screen_cell(2, 30).attribute, screen_attribute(12, 1));
+    EXPECT_EQ(local_screen().foreground, 7);
+    EXPECT_TRUE(scripted_line().sent.empty());
+    EXPECT_FALSE(scripted_line().opened);
+    EXPECT_EQ(files_open_count(), 0);
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+}
+
+TEST_F(PortTest, WithTheTrapOnALostCarrierIsError255)
+{
+    open_scripted_line();
+    scripted_line().carrier = false;
+    set_numbered_error_trap(record_and_continue);
+    EXPECT_EQ(carrier_check(-1), 0);
+    EXPECT_EQ(trapped, std::vector<int>{ERR_CARRIER_LOST});
+    EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
+    EXPECT_TRUE(scripted_line().opened);
+
+    // The trap may throw instead: it then never comes back.
+    set_numbered_error_trap(nullptr);
+    int raised = 0;
+    try {
+        carrier_check(1);
+    } catch (const RuntimeError& failure) {
+        raised = failure.number;
+    }
+    EXPECT_EQ(raised, ERR_CARRIER_LOST);
+}
+
+TEST_F(PortTest, WatchOffIgnoresTheCarrierAndWatchOnWatchesAgain)
+{
+    open_scripted_line();
+    carrier_watch_off();
+    EXPECT_EQ(door.carrier_watch_disabled, FLAG_ON);
+    EXPECT_EQ(scripted_line().carrier_watch, 0);
+    scripted_line().carrier = false;
+    EXPECT_EQ(carrier_check(0), -1);
+    std::string ch = "x";
+    remote_send_char(ch);
+    EXPECT_EQ(scripted_line().sent, "x");
+
+    carrier_watch_on();
+    EXPECT_EQ(door.carrier_watch_disabled, FLAG_OFF);
+    EXPECT_EQ(scripted_line().carrier_watch, 1);
+    EXPECT_EQ(run_door([] { carrier_check(0); }), 0);
+}
+
+TEST_F(PortTest, SendCutsTheTextToItsFirstCharacter)
+{
+    open_scripted_line();
+    std::string ch = "AB";
+    remote_send_char(ch);
+    EXPECT_EQ(ch, "A");
+    EXPECT_EQ(scripted_line().sent, "A");
+    std::string high = "\xff";
+    remote_send_char(high);
+    EXPECT_EQ(scripted_line().sent, "A\xff");
+}
+
+TEST_F(PortTest, ASendTriesExactlyAHundredTimesThenLogs)
+{
+    open_scripted_line();
+    scripted_line().failing_writes = -1;
+    std::string ch = "x";
+    EXPECT_EQ(run_door([&] { remote_send_char(ch); }), 0);
+    EXPECT_EQ(scripted_line().write_calls, SEND_TRIES);
+    EXPECT_EQ(scripted_line().carrier_tests, 1);
+    const std::string message = "Error Writing Character to Com Port.  ";
+    EXPECT_EQ(screen_row_text(1).substr(0, message.size()), message);
+    EXPECT_EQ(screen_cursor_row(), 2);
+    EXPECT_EQ(read_file("DEBUG.MUL"), message + TITLE + WHEN + "\r\n");
+    EXPECT_FALSE(scripted_line().opened);
+}
+
+TEST_F(PortTest, TheHundredthTryStillSends)
+{
+    open_scripted_line();
+    scripted_line().failing_writes = SEND_TRIES - 1;
+    std::string ch = "x";
+    EXPECT_EQ(run_door([&] { remote_send_char(ch); }), -1);
+    EXPECT_EQ(scripted_line().write_calls, SEND_TRIES);
+    EXPECT_EQ(scripted_line().sent, "x");
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+}
+
+TEST_F(PortTest, ASendTestsTheCarrierFirst)
+{
+    open_scripted_line();
+    scripted_line().carrier = false;
+    set_numbered_error_trap(record_and_continue);
+    door.trap_events = FLAG_ON;
+    std::string ch = "x";
+    remote_send_char(ch);
+    EXPECT_EQ(scripted_line().write_calls, 0);
+    EXPECT_EQ(trapped, std::vector<int>{ERR_CARRIER_LOST});
+}
+
+TEST_F(PortTest, HangUpDropsDtrAndTheCarrierLossEndsTheFirstPause)
+{
+    open_scripted_line();
+    scripted_line().carrier = false;  // as the modem drops it with DTR
+    const double start = fake_clock().monotonic;
+    EXPECT_EQ(run_door(hang_up), 0);
+    EXPECT_EQ(scripted_line().dtr, 0);
+    EXPECT_LT(fake_clock().monotonic - start, 1.0);
+    EXPECT_NE(screen_row_text(2).find("(**CARRIER DROPPED**)"), std::string::npos);
+}
+
+TEST_F(PortTest, HangUpWithTheWatchOffPausesThreeSecondsAndRaisesDtr)
+{
+    open_scripted_line();
+    carrier_watch_off();
+    const double start = fake_clock().monotonic;
+    hang_up();
+    EXPECT_EQ(scripted_line().dtr, 1);
+    EXPECT_NEAR(fake_clock().monotonic - start, 3.0, 0.02);
+}
+
+TEST_F(PortTest, ModemStatusIsTheDriversUnchanged)
+{
+    open_scripted_line();
+    scripted_line().modem_status = 0xB0;
+    EXPECT_EQ(modem_status(), 0xB0);
+}
+
+TEST_F(PortTest, AnEndRequestEndsTheDoorAtTheNextCarrierCheck)
+{
+    signals_install();
+    for (bool local : {true, false}) {
+        reset_door_state();
+        if (local)
+            run_locally();
+        else
+            open_scripted_line();
+        carrier_watch_off();
+        EXPECT_EQ(carrier_check(0), -1);
+        raise(SIGTERM);
+        EXPECT_EQ(run_door([] { carrier_check(0); }), 0) << (local ? "local" : "remote");
+        EXPECT_EQ(scripted_line().opened, false);
+        EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+        signals_forget_pending();
+    }
+}
+
+// The line stops taking bytes and the door is asked to end meanwhile: the
+// writes give up, and that is the end asked for, not a failed line.
+long stuck_writes = 0;
+const SerialDriver stuck_line = {
+    [](std::int16_t, std::int16_t&, std::int16_t, std::int16_t, std::int32_t, std::int16_t,
+       std::int16_t) {},
+    [] {},
+    [] { return std::int16_t{0}; },
+    [] { return std::int16_t{0}; },
+    [](std::int16_t) {
+        if (++stuck_writes == 1)
+            raise(SIGTERM);
+        return std::int16_t{0};
+    },
+    [](std::int16_t) {},
+    [] { return std::int16_t{0}; },
+    [](std::int16_t) {},
+    [] { return std::int16_t{0}; },
+};
+
+TEST_F(PortTest, ASendCutShortByAnEndRequestEndsWithoutALogLine)
+{
+    signals_install();
+    serial_install_driver(&stuck_line);
+    stuck_writes = 0;
+    open_scripted_line();
+    std::string ch = "x";
+    EXPECT_EQ(run_door([&] { remote_send_char(ch); }), 0);
+    EXPECT_EQ(stuck_writes, SEND_TRIES);
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+    signals_forget_pending();
+}
+
+}  // namespace
