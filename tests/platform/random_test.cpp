@@ -11,6 +11,7 @@ std::vector<double> draws(double seed, int count)
 {
     random_seed(seed);
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n)
         values.push_back(random_uniform());
     return values;
@@ -37,7 +38,7 @@ TEST(RandomTest, DrawsAreUniformInTheHalfOpenUnitInterval)
     }
     EXPECT_NEAR(sum / COUNT, 0.5, 0.01);
     for (int count : tenths)
-        EXPECT_NEAR(count, COUNT / 10, COUNT / 100);
+        EXPECT_NEAR(count, COUNT / 10.0, COUNT / 100.0);
 }
 
 TEST(RandomTest, AnInstalledGeneratorDrawsUntilTheRealOneIsRestored)
