@@ -17,8 +17,8 @@
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr double ESCAPE_TIMEOUT_SECONDS = 0.05;
 constexpr int ESCAPE_TIMEOUT_MS = 50;
+constexpr double ESCAPE_TIMEOUT_SECONDS = ESCAPE_TIMEOUT_MS / 1000.0;
 // No key sequence is this long; a run-away one is thrown away.
 constexpr std::size_t MAX_SEQUENCE_BYTES = 32;
 constexpr char OVERLONG_MARKER = '<';
