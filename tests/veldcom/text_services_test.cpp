@@ -66,6 +66,14 @@ TEST(CentreText, PadsToTheMiddleCountingVisibleCharactersOnly)
         EXPECT_EQ(centre_text(c.text), std::string(c.pad, ' ') + c.text) << c.text.size();
 }
 
+std::string erased(int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += ERASE;
+    return bytes;
+}
+
 std::string sgr(const std::string& params)
 {
     return ESC + "[" + params + "m";
@@ -170,7 +178,7 @@ TEST_F(TextServicesTest, EraseBackRubsOutOnBothSides)
             erase_back(0);
             erase_back(-2);
             erase_back(3);
-            EXPECT_EQ(scripted_line().sent, on_line ? "abcdef" + ERASE + ERASE + ERASE : "");
+            EXPECT_EQ(scripted_line().sent, on_line ? "abcdef" + erased(3) : "");
             EXPECT_EQ(screen_row_text(1), "abc" + std::string(77, ' '));
             EXPECT_EQ(screen_cursor_column(), 4);
         }
@@ -185,7 +193,7 @@ TEST_F(TextServicesTest, EraseBackAtColumnOneBlanksThatCell)
         screen_put_cells(3, 1, "Z");
         screen_move_cursor(3, 1);
         erase_back(2);
-        EXPECT_EQ(scripted_line().sent, ERASE + ERASE);
+        EXPECT_EQ(scripted_line().sent, erased(2));
         EXPECT_EQ(screen_cell(3, 1).glyph, ' ');
         EXPECT_EQ(screen_cursor_row(), 3);
         EXPECT_EQ(screen_cursor_column(), 1);
@@ -206,17 +214,17 @@ std::string rainbow_sequence(int foreground)
 TEST_F(TextServicesTest, RainbowCyclesThroughTheBrightColours)
 {
     struct Case {
-        std::int16_t start;
         std::string text;
         std::vector<int> colours;
+        std::int16_t start;
         std::int16_t left_over;
     };
     const Case cases[] = {
-        {14, "abcd", {14, 15, 9, 10}, 11},
-        {3, "ab", {9, 10}, 11},
-        {17, "a", {9}, 10},
-        {16, "ab", {16, 9}, 10}, // 16 gets through for the first character
-        {9, std::string(8, ' ') + "x", {9, 10, 11, 12, 13, 14, 15, 9, 10}, 11},
+        {"abcd", {14, 15, 9, 10}, 14, 11},
+        {"ab", {9, 10}, 3, 11},
+        {"a", {9}, 17, 10},
+        {"ab", {16, 9}, 16, 10}, // 16 gets through for the first character
+        {std::string(8, ' ') + "x", {9, 10, 11, 12, 13, 14, 15, 9, 10}, 9, 11},
     };
     for (LocalOutput method : METHODS) {
         for (bool on_line : {true, false}) {
