@@ -54,8 +54,7 @@ double c_locale_value(const std::string& number)
     return strtod_l(number.c_str(), nullptr, c_locale);
 }
 
-template <typename Int>
-Int round_saturated(double value)
+template <typename Int> Int round_saturated(double value)
 {
     if (std::isnan(value))
         return 0;

@@ -50,8 +50,8 @@ FileHandle register_file(int fd)
 bool same_ignoring_case(const std::string& a, const std::string& b)
 {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 void check_name(const std::string& name)
@@ -111,14 +111,14 @@ bool is_line_end(char c)
 
 // The bytes up to (not including) the first one stop accepts, or up to the
 // end of the text.
-template <typename Stop>
-std::string take_until(OpenFile& file, Stop stop)
+template <typename Stop> std::string take_until(OpenFile& file, Stop stop)
 {
     std::string taken;
     while (fill(file)) {
         const char* first = file.buffer.data() + file.next;
         const char* last = file.buffer.data() + file.end;
-        const char* found = std::find_if(first, last, [&](char c) { return c == END_OF_TEXT || stop(c); });
+        const char* found =
+            std::find_if(first, last, [&](char c) { return c == END_OF_TEXT || stop(c); });
         taken.append(first, found);
         file.next += static_cast<std::size_t>(found - first);
         if (found != last)

@@ -49,7 +49,8 @@ void copy_to_chain_txt(const std::string& numbered_name)
 
 std::string normalise_instance(const std::string& instance)
 {
-    static const std::array<std::string, 9> numbered = {"2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    static const std::array<std::string, 9> numbered = {"2", "3", "4", "5", "6",
+                                                        "7", "8", "9", "10"};
     for (const std::string& number : numbered) {
         if (instance == number || instance == number + " ")
             return std::string(3 - number.size(), '0') + number;

@@ -85,8 +85,8 @@ TEST_F(ChainTxtTest, EveryUsedLineLandsInItsField)
 
 TEST_F(ChainTxtTest, TheSampleNodesFileReads)
 {
-    std::filesystem::copy_file(std::filesystem::path(KESTREL_SOURCE_DIR) / "examples/node/CHAIN.TXT",
-                               "chain.txt");
+    std::filesystem::copy_file(
+        std::filesystem::path(KESTREL_SOURCE_DIR) / "examples/node/CHAIN.TXT", "chain.txt");
     read_chain_txt();
     EXPECT_EQ(door.user_name, padded("NIGHTHAWK", 30));
     EXPECT_EQ(door.seconds_left, 3540);
@@ -107,9 +107,8 @@ TEST_F(ChainTxtTest, SexIsExactlyMOrF)
 TEST_F(ChainTxtTest, SecondsLeftRoundDownAndSaturate)
 {
     const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"     90.75", 90}, {"-0.5", -1},          {"    3540.00", 3540}, {"2.5", 2},
-        {"3.99", 3},        {"1e999", 2147483647}, {"-1e999", -2147483647 - 1},
-        {"none", 0}};
+        {"     90.75", 90}, {"-0.5", -1},          {"    3540.00", 3540},       {"2.5", 2},
+        {"3.99", 3},        {"1e999", 2147483647}, {"-1e999", -2147483647 - 1}, {"none", 0}};
     for (const auto& [text, seconds] : cases) {
         read_with_line(16, text);
         EXPECT_EQ(door.seconds_left, seconds) << '"' << text << '"';
@@ -178,8 +177,9 @@ TEST_F(ChainTxtTest, AnEmptyOrMissingFileIsReportedOnTheLocalScreenAndLogged)
         EXPECT_EQ(screen_row_text(1), padded("CHAIN.TXT not found Error!", 80));
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(scripted_line().sent, "");
-        EXPECT_EQ(read_file("DEBUG.MUL"),
-                  "CHAIN.TXT not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
+        EXPECT_EQ(
+            read_file("DEBUG.MUL"),
+            "CHAIN.TXT not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
         EXPECT_EQ(std::filesystem::exists("CHAIN.TXT"), empty_file_present);
     }
 }

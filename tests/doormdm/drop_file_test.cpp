@@ -23,15 +23,15 @@ TEST(NumberValueTest, ReadsTheNumberAtTheStartOfTheText)
         double value;
     };
     const std::vector<Case> cases = {
-        {"42", 42},          {"  3540.00", 3540},  {"-7", -7},        {"+7", 7},
-        {".5", 0.5},         {"5.", 5},            {"-0.5", -0.5},    {"1.5E3", 1500},
-        {"1.5e+3", 1500},    {"2D2", 200},         {"25d-1", 2.5},    {"1E", 1},
-        {"1E+", 1},          {"1e-", 1},           {"7E 2", 7},       {"12abc", 12},
-        {"1 2", 1},          {"3,5", 3},           {"1.2.3", 1.2},    {"90.75\r", 90.75},
-        {"", 0},             {"   ", 0},           {"abc", 0},        {"-", 0},
-        {".", 0},            {"-.", 0},            {"- 5", 0},        {"E5", 0},
-        {"nan", 0},          {"inf", 0},           {"-inf", 0},       {"infinity", 0},
-        {"0x1A", 0},         {"1e-999", 0},        {"1e999", INF},    {"-1e999", -INF},
+        {"42", 42},       {"  3540.00", 3540}, {"-7", -7},     {"+7", 7},
+        {".5", 0.5},      {"5.", 5},           {"-0.5", -0.5}, {"1.5E3", 1500},
+        {"1.5e+3", 1500}, {"2D2", 200},        {"25d-1", 2.5}, {"1E", 1},
+        {"1E+", 1},       {"1e-", 1},          {"7E 2", 7},    {"12abc", 12},
+        {"1 2", 1},       {"3,5", 3},          {"1.2.3", 1.2}, {"90.75\r", 90.75},
+        {"", 0},          {"   ", 0},          {"abc", 0},     {"-", 0},
+        {".", 0},         {"-.", 0},           {"- 5", 0},     {"E5", 0},
+        {"nan", 0},       {"inf", 0},          {"-inf", 0},    {"infinity", 0},
+        {"0x1A", 0},      {"1e-999", 0},       {"1e999", INF}, {"-1e999", -INF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(number_value(c.text), c.value) << '"' << c.text << '"';
@@ -123,10 +123,12 @@ TEST_F(DropFileTest, AMissingOrEmptyFileIsReportedLocallyLoggedAndEndsTheDoor)
         EXPECT_EQ(status, 0);
         EXPECT_FALSE(stored);
         EXPECT_EQ(door.error_message, "DORINFO1.DEF not found Error!");
-        EXPECT_EQ(screen_row_text(1), std::string("DORINFO1.DEF not found Error!") + std::string(51, ' '));
+        EXPECT_EQ(screen_row_text(1),
+                  std::string("DORINFO1.DEF not found Error!") + std::string(51, ' '));
         EXPECT_EQ(scripted_line().sent, "");
-        EXPECT_EQ(read_file("DEBUG.MUL"),
-                  "DORINFO1.DEF not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
+        EXPECT_EQ(
+            read_file("DEBUG.MUL"),
+            "DORINFO1.DEF not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
         EXPECT_EQ(std::filesystem::exists("DORINFO1.DEF"), empty_file_present);
     }
 }

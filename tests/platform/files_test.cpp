@@ -16,6 +16,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+const std::string CTRL_Z = "\x1A";
+
 Lines lines_of(const std::string& bytes)
 {
     write_file("TEXT.TXT", bytes);
@@ -71,9 +73,9 @@ TEST_F(FilesTest, EveryLineEndEndsALineAndCtrlZEndsTheText)
         {"\n\r", {"", ""}},
         {"\r\r\n", {"", ""}},
         {"", {}},
-        {"text\r\n\x1A" "after\r\n", {"text"}},
-        {"te\x1Axt\r\n", {"te"}},
-        {"\x1A", {}},
+        {"text\r\n" + CTRL_Z + "after\r\n", {"text"}},
+        {"te" + CTRL_Z + "xt\r\n", {"te"}},
+        {CTRL_Z, {}},
         {std::string("nul\0byte\r\n", 10), {std::string("nul\0byte", 8)}},
     };
     for (const Case& c : cases)
@@ -82,7 +84,7 @@ TEST_F(FilesTest, EveryLineEndEndsALineAndCtrlZEndsTheText)
 
 TEST_F(FilesTest, ReadingBehindTheLastLineIsInputPastEnd)
 {
-    write_file("SHORT.TXT", "only\r\n\x1A" "hidden\r\n");
+    write_file("SHORT.TXT", "only\r\n" + CTRL_Z + "hidden\r\n");
     const FileHandle file = file_open_read("SHORT.TXT");
     EXPECT_EQ(file_read_line(file), "only");
     EXPECT_TRUE(file_at_end(file));
@@ -187,7 +189,7 @@ TEST_F(FilesTest, ItemsFollowTheCommaAndLineRule)
         {"blanks only:\r\n    \r\nend", {"blanks only:", "", "end"}},
         {"lone\nlf\rcr", {"lone", "lf", "cr"}},
         {"\"no closing quote\r\nnext\r\n", {"no closing quote", "next"}},
-        {"item\x1A" "hidden,more", {"item"}},
+        {"item" + CTRL_Z + "hidden,more", {"item"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(items_of(c.bytes), c.items) << "bytes: " << c.bytes;
@@ -195,11 +197,11 @@ TEST_F(FilesTest, ItemsFollowTheCommaAndLineRule)
 
 TEST_F(FilesTest, RecordsAreRawBytesAndAShortRecordIsInputPastEnd)
 {
-    const std::string bytes("AB\0C\x1A" "D\r\n", 8);
+    const std::string bytes = std::string("AB\0C", 4) + CTRL_Z + "D\r\n";
     write_file("RECORDS.DAT", bytes);
     const FileHandle file = file_open_read("RECORDS.DAT");
     EXPECT_EQ(file_read_record(file, 3), std::string("AB\0", 3));
-    EXPECT_EQ(file_read_record(file, 3), "C\x1A" "D");
+    EXPECT_EQ(file_read_record(file, 3), "C" + CTRL_Z + "D");
     EXPECT_EQ(raised_error_number([&] { file_read_record(file, 3); }), ERR_INPUT_PAST_END);
     file_close(file);
 }
@@ -208,7 +210,7 @@ TEST_F(FilesTest, RecordsSpanningReadChunksAreWhole)
 {
     std::string bytes;
     for (int n = 0; n < 400; ++n)
-        bytes += std::string(99, static_cast<char>('A' + n % 26)) + '\x1A';
+        bytes += std::string(99, static_cast<char>('A' + n % 26)) + CTRL_Z;
     write_file("NETWORKS.DAT", bytes);
     const FileHandle file = file_open_read("NETWORKS.DAT");
     for (int n = 0; n < 400; ++n)
@@ -224,7 +226,8 @@ TEST_F(FilesTest, FailuresRaiseTheirRunTimeErrors)
     EXPECT_EQ(raised_error_number([] { file_open_write("FOLDER"); }), ERR_PATH_ACCESS);
     EXPECT_EQ(raised_error_number([] { file_open_append("FOLDER"); }), ERR_PATH_ACCESS);
     EXPECT_EQ(raised_error_number([] { file_open_read(""); }), ERR_BAD_FILE_NAME);
-    EXPECT_EQ(raised_error_number([] { file_open_write(std::string(300, 'N')); }), ERR_BAD_FILE_NAME);
+    EXPECT_EQ(raised_error_number([] { file_open_write(std::string(300, 'N')); }),
+              ERR_BAD_FILE_NAME);
     EXPECT_EQ(raised_error_number([] { file_open_write("NO/SUCH/DIR.TXT"); }), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(files_open_count(), 0);
 

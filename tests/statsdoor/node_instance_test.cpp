@@ -28,15 +28,18 @@ protected:
         unsetenv("WWIV_INSTANCE");
         DoorTest::TearDown();
     }
-    static void set_instance(const std::string& value) { setenv("WWIV_INSTANCE", value.c_str(), 1); }
+    static void set_instance(const std::string& value)
+    {
+        setenv("WWIV_INSTANCE", value.c_str(), 1);
+    }
 };
 
 TEST_F(NodeInstanceTest, InstancesTwoToTenBecomeThreeDigits)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"2", "002"},   {"2 ", "002"},  {"5 ", "005"}, {"9", "009"},   {"10", "010"},
-        {"10 ", "010"}, {"11", "11"},   {"002", "002"}, {"3  ", "3  "}, {" 3", " 3"},
-        {"0", "0"},     {"node", "node"}};
+        {"2", "002"},   {"2 ", "002"},  {"5 ", "005"}, {"9", "009"},
+        {"10", "010"},  {"10 ", "010"}, {"11", "11"},  {"002", "002"},
+        {"3  ", "3  "}, {" 3", " 3"},   {"0", "0"},    {"node", "node"}};
     for (const auto& [value, normalised] : cases)
         EXPECT_EQ(normalise_instance(value), normalised) << '"' << value << '"';
 }

@@ -33,7 +33,8 @@ TEST_F(ErrorLogTest, TheMessageLengthChoosesTheForm)
     const std::string when = " Date >12-24-2026 10:00:00";
     const std::vector<Case> cases = {
         {"Invalid Baudrate Error!  ", 0, "Invalid Baudrate Error!  KESTREL 3.00 Node (001)" + when},
-        {"CHAIN.TXT not found Error!", 53, "CHAIN.TXT not found Error!KESTREL 3.00 Node (001)" + when},
+        {"CHAIN.TXT not found Error!", 53,
+         "CHAIN.TXT not found Error!KESTREL 3.00 Node (001)" + when},
         {"ab", 0, "abKESTREL 3.00 Node (001)" + when},
         {"", 53, "Error > 53 File >KESTREL 3.00 Node (001)" + when},
         {"X", 62, "Error > 62 File >KESTREL 3.00 Node (001)" + when},
@@ -73,8 +74,9 @@ TEST_F(ErrorLogTest, AnExistingLowerCaseLogIsAppendedTo)
     door.error_message = "DOOR.SYS not found Error!";
     EXPECT_EQ(run_door(log_error), 0);
     EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
-    EXPECT_EQ(read_file("debug.mul"),
-              "older\r\nDOOR.SYS not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
+    EXPECT_EQ(
+        read_file("debug.mul"),
+        "older\r\nDOOR.SYS not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
 }
 
 TEST_F(ErrorLogTest, ALogThatCannotBeWrittenRaisesItsFailure)
