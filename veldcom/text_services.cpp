@@ -159,7 +159,7 @@ double input_deadline(std::int16_t seconds)
 // Whether the key goes into the line; beeps for those that do not.
 bool key_accepted(const std::string& key, const std::string& buffer, std::int16_t max_length)
 {
-    const char ch = key.empty() ? '\0' : key[0];
+    const char ch = key[0];
     const bool editing = key.size() == 1 && (ch == BACKSPACE || ch == CARRIAGE_RETURN);
     const bool full = static_cast<long>(buffer.size()) >= max_length;
     if (key.size() > 1 || (full && !editing) || ch == COLOUR_CODE || ch == ESCAPE || ch == TAB) {
