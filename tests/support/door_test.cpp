@@ -1,6 +1,8 @@
 #include "support/door_test.h"
 
 #include "doormdm/door_context.h"
+#include "platform/cons_device.h"
+#include "platform/console.h"
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -49,7 +51,9 @@ void reset_door_state()
 {
     files_close_all();
     door_context_reset();
+    console_close();
     screen_reset();
+    cons_reset();
     local_ansi_state = LocalAnsiState{};
     set_numbered_error_trap(nullptr);
     set_current_error_number(0);
