@@ -32,9 +32,6 @@ struct ConsState {
 
 ConsState cons;
 
-// ANSI colour digit -> PC colour.
-constexpr int PC_COLOUR_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Parameters as numbers; an empty one is 0.
 std::vector<int> parameter_values()
 {
@@ -78,9 +75,9 @@ void select_graphic_rendition(const std::vector<int>& values)
             cons.foreground = 0;
             cons.background = 0;
         } else if (value >= 30 && value <= 37) {
-            cons.foreground = PC_COLOUR_OF_ANSI[value - 30];
+            cons.foreground = ANSI_PC_COLOUR_SWAP[value - 30];
         } else if (value >= 40 && value <= 47) {
-            cons.background = PC_COLOUR_OF_ANSI[value - 40];
+            cons.background = ANSI_PC_COLOUR_SWAP[value - 40];
         }
     }
     apply_colour();

@@ -21,9 +21,6 @@ namespace {
 constexpr double FLUSH_INTERVAL_SECONDS = 0.05;
 constexpr int UNKNOWN = -1;
 
-// PC colour order -> ANSI colour digit (the same swap both ways).
-constexpr int ANSI_COLOUR_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 struct Terminal {
     int input_fd = -1;
     int output_fd = -1;
@@ -167,9 +164,9 @@ void append_pen(std::string& out, std::uint8_t attribute)
     const int foreground = attribute & 15;
     const int background = (attribute >> 4) & 7;
     out += "\x1b[0;";
-    append_number(out, (foreground >= 8 ? 90 : 30) + ANSI_COLOUR_OF_PC[foreground & 7]);
+    append_number(out, (foreground >= 8 ? 90 : 30) + ANSI_PC_COLOUR_SWAP[foreground & 7]);
     out.push_back(';');
-    append_number(out, 40 + ANSI_COLOUR_OF_PC[background]);
+    append_number(out, 40 + ANSI_PC_COLOUR_SWAP[background]);
     if ((attribute & 0x80) != 0)
         out += ";5";
     out.push_back('m');

@@ -13,6 +13,10 @@ constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 constexpr std::uint8_t DEFAULT_ATTRIBUTE = 0x07;  // grey on black
 
+// The PC's colour order (blue 1, red 4) against the ANSI colour digits (red
+// 1, blue 4): one swap, the same both ways.
+constexpr std::array<int, 8> ANSI_PC_COLOUR_SWAP = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct ScreenCell {
     std::uint8_t glyph = ' ';  // code page 437 byte
     std::uint8_t attribute = DEFAULT_ATTRIBUTE;  // bit 7 blink, 4-6 background, 0-3 foreground
