@@ -42,12 +42,14 @@ bool stop_requested(std::int16_t space_aborts)
     return space_aborts == SPACE_ABORTS && key == " ";
 }
 
-// Waits on the monotonic clock, so the pause is the same on every machine.
+// Waits on the monotonic clock, so the pause is the same on every machine;
+// idling may end early on input, hence the loop.
 void pause_between_characters()
 {
     const double end = clock_monotonic() + TYPE_SLOWLY_PAUSE_MS / 1000.0;
-    for (double now = clock_monotonic(); now < end; now = clock_monotonic())
-        clock_idle(static_cast<int>(std::ceil((end - now) * 1000.0)));
+    for (long left_ms = TYPE_SLOWLY_PAUSE_MS; left_ms > 0;
+         left_ms = std::lround((end - clock_monotonic()) * 1000.0))
+        clock_idle(static_cast<int>(left_ms));
 }
 
 }  // namespace
