@@ -1,0 +1,217 @@
+#include "veldcom/text_file.h"
+
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "support/caller_terminal.h"
+#include "support/door_modes.h"
+#include "support/door_test.h"
+#include "support/fakes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string C = "\x03";
+const std::string ESC = "\x1b";
+
+std::string sgr(const std::string& params)
+{
+    return ESC + "[" + params + "m";
+}
+
+class TextFileTest : public DoorTest {
+protected:
+    void SetUp() override
+    {
+        DoorTest::SetUp();
+        door.ansi_enabled = FLAG_ON;
+        door.direct_local_output = FLAG_ON;
+        open_scripted_line();
+    }
+
+    const std::string& sent() { return scripted_line().sent; }
+};
+
+TEST_F(TextFileTest, MissingOrEmptyFileIsReportedWithTheBell)
+{
+    write_file("EMPTY.TXT", "");
+    for (const std::string name : {"NOPE.TXT", "EMPTY.TXT"}) {
+        SetUp();
+        show_text_file(name, 0);
+        EXPECT_EQ(sent(), sgr("0;1;33;40") + name + " " + sgr("0;1;5;31;40") + "NOT" +
+                              sgr("0;1;33;40") + " Found!\x07\r\n");
+        const std::string shown = name + " NOT Found!";
+        EXPECT_EQ(screen_row_text(1).substr(0, shown.size() + 1), shown + " ");
+        EXPECT_EQ(screen_cell(1, 1).attribute, 0x0E);
+        EXPECT_EQ(screen_cell(1, static_cast<int>(name.size()) + 2).attribute, 0x8C);  // N of NOT
+        EXPECT_EQ(screen_cursor_row(), 2);
+        EXPECT_EQ(local_screen().bells, 0u);  // the bell is the caller's
+    }
+    EXPECT_TRUE(std::filesystem::exists("EMPTY.TXT"));
+}
+
+TEST_F(TextFileTest, ItemsGoToTheCallerRunTogetherAndLocallyAsLines)
+{
+    write_file("SHOW.TXT", "one,two\r\n  \"three, four\",five\r\n" + C + "2six\x1a" "seven\r\n");
+    show_text_file("SHOW.TXT", 0);
+    // Raw to the caller: no separators, no line ends, colour codes untouched.
+    EXPECT_EQ(sent(), "onetwothree, fourfive" + C + "2six");
+    const std::vector<std::string> rows = {"one", "two", "three, four", "five", "\x03" "2six"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(screen_row_text(row).substr(0, rows[i].size() + 1), rows[i] + " ") << row;
+    }
+    EXPECT_EQ(screen_cursor_row(), 6);
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+TEST_F(TextFileTest, ConsoleMethodPrintsItemsWithTheirColourCodesToBothSides)
+{
+    use_local_output(LocalOutput::console);
+    write_file("SHOW.TXT", "one,two\r\n" + C + "2six\r\n");
+    show_text_file("SHOW.TXT", 0);
+    EXPECT_EQ(sent(), "onetwo" + sgr("0;1;33;40") + "six");
+    EXPECT_EQ(screen_row_text(1).substr(0, 10), "onetwosix ");
+    EXPECT_EQ(screen_cell(1, 7).attribute, 0x0E);
+}
+
+TEST_F(TextFileTest, BlankTypedOnEitherSideStopsTheDisplayWhenAsked)
+{
+    struct Case {
+        std::int16_t space_aborts;
+        std::vector<std::string> local_keys;
+        std::string caller_keys;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {-1, {"x", "y", " "}, "", "ab"},
+        {-1, {}, " ", ""},
+        {0, {"x", " ", "y"}, " ", "abcd"},  // every key is used up all the same
+        {1, {" "}, "", "abcd"},             // only -1 lets a blank stop it
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        write_file("ABCD.TXT", "a\r\nb\r\nc\r\nd\r\n");
+        fake_keyboard().assign(c.local_keys.begin(), c.local_keys.end());
+        for (char key : c.caller_keys)
+            scripted_line().incoming.push_back(static_cast<unsigned char>(key));
+        show_text_file("ABCD.TXT", c.space_aborts);
+        EXPECT_EQ(sent(), c.shown) << c.space_aborts;
+        EXPECT_TRUE(fake_keyboard().empty());
+        EXPECT_TRUE(scripted_line().incoming.empty());
+        EXPECT_EQ(files_open_count(), 0);
+    }
+}
+
+TEST_F(TextFileTest, LostCarrierWithTheTrapOnStopsAndClosesTheFile)
+{
+    door.trap_events = FLAG_ON;
+    set_numbered_error_trap([](int) {});
+    write_file("ABCD.TXT", "a\r\nb\r\nc\r\nd\r\n");
+    scripted_line().drop_carrier_after = 2;
+    show_text_file("ABCD.TXT", 0);
+    EXPECT_EQ(sent(), "ab");
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+TEST_F(TextFileTest, TypeSlowlyPausesAFewMillisecondsACharacter)
+{
+    const double start = fake_clock().monotonic;
+    type_slowly("abc");
+    EXPECT_EQ(sent(), "abc");
+    EXPECT_EQ(screen_row_text(1).substr(0, 4), "abc ");
+    EXPECT_NEAR(fake_clock().monotonic - start, 3 * TYPE_SLOWLY_PAUSE_MS / 1000.0, 1e-9);
+    EXPECT_GE(fake_clock().idle_calls, 3);
+
+    type_slowly("");
+    EXPECT_EQ(sent(), "abc");
+    EXPECT_NEAR(fake_clock().monotonic - start, 3 * TYPE_SLOWLY_PAUSE_MS / 1000.0, 1e-9);
+}
+
+// An ANSI screen shown to a caller and on the local screen with the status
+// line on, the caller's side rendered by a real terminal emulator.
+class AnsiScreenTest : public TextFileTest {
+protected:
+    void SetUp() override
+    {
+        TextFileTest::SetUp();
+        door.status_line_on = FLAG_ON;
+        screen_set_window(1, 24);
+        screen_put_cells(25, 1, "STATUS");
+    }
+};
+
+const std::filesystem::path ANSI_SCREEN =
+    std::filesystem::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" / "ansi" / "library_screen.ans";
+
+// A place where the two screens differ: cells row, first-last (caller's
+// rows), and why.
+struct Difference {
+    int row;
+    int first_column;
+    int last_column;
+    const char* why;
+};
+
+const Difference BY_DESIGN[] = {
+    {17, 3, 11, "K erases from the cursor whatever its parameter; 2K erases the whole line"},
+    {18, 3, 21, "the parameter text 01 is not 1: no bright"},
+    {19, 11, 22, "the comma ends an item: the caller gets the items run together"},
+    {20, 1, 12, "and locally the next item is drawn as a line of its own"},
+    {21, 14, 23, "ESC[m is no reset locally: the colour is set again from the state"},
+    {22, 19, 33, "J erases nothing locally unless it is 2J; the caller's terminal erases below"},
+};
+
+// libvterm 0.1.4 has no ANSI.SYS save and restore (CSI s, CSI u); a BBS
+// terminal has them and agrees with the local screen.
+const Difference EMULATOR_GAP[] = {
+    {14, 14, 20, "locally <- back is at the saved place"},
+    {14, 48, 54, "the emulator leaves it after far away"},
+};
+
+bool lies_in(const CellDifference& cell, const Difference& place)
+{
+    return cell.row == place.row && cell.column >= place.first_column &&
+           cell.column <= place.last_column;
+}
+
+TEST_F(AnsiScreenTest, CallerAndLocalScreenAgreeWhereTheInterpreterFollowsAnsi)
+{
+    show_text_file(ANSI_SCREEN.string(), 0);
+    CallerTerminal terminal;
+    terminal.feed(sent());
+
+    // The file's last line goes to row 25. Locally that move scrolls the
+    // print window and the line end after the item scrolls it once more, so
+    // the local screen shows the caller's rows 3-25 on rows 1-23.
+    constexpr int SHIFT = 2;
+    const std::vector<CellDifference> differences = diff_cells(
+        terminal, [](int row, int column) { return local_screen_cell(row - SHIFT, column); },
+        1 + SHIFT, SCREEN_ROWS);
+
+    std::vector<Difference> places(std::begin(BY_DESIGN), std::end(BY_DESIGN));
+    places.insert(places.end(), std::begin(EMULATOR_GAP), std::end(EMULATOR_GAP));
+    for (const CellDifference& cell : differences) {
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                [&](const Difference& place) { return lies_in(cell, place); }))
+            << cell;
+    }
+    for (const Difference& place : places) {
+        EXPECT_TRUE(std::any_of(differences.begin(), differences.end(),
+                                [&](const CellDifference& cell) { return lies_in(cell, place); }))
+            << "no longer differs: " << place.why;
+    }
+
+    EXPECT_EQ(sent().find_first_of("\r\n"), std::string::npos);  // items only, no line ends
+    EXPECT_EQ(sent().find("SAUCE"), std::string::npos);           // Ctrl-Z ended the text
+    EXPECT_EQ(screen_row_text(25).substr(0, 7), "STATUS ");
+    EXPECT_EQ(screen_row_text(23).substr(0, 23), "The caller's bottom row");
+}
+
+}  // namespace
