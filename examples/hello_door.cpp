@@ -72,8 +72,10 @@ void ask_and_answer()
 {
     std::string name;
     std::int16_t max_length = NAME_LENGTH;
-    std::string allowed;  // the default set
-    field_input("", "\x03" "2What should we call you?\x03" "0", name, max_length, allowed);
+    std::string allowed; // the default set
+    const std::string question =
+        COLOUR_CODE + std::string("2What should we call you?") + COLOUR_CODE + "0";
+    field_input("", question, name, max_length, allowed);
     proper_case(name);
     door_newline();
     if (name.empty())
@@ -84,7 +86,7 @@ void ask_and_answer()
     press_any_key();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

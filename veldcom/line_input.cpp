@@ -100,7 +100,7 @@ bool key_ignored(const std::string& key, const std::string& buffer, std::size_t 
 void echo_key(std::string_view echo, const std::string& key)
 {
     if (echo.empty())
-        door_print(key);  // Enter echoes as a lone CR, not a line end
+        door_print(key); // Enter echoes as a lone CR, not a line end
     else if (key[0] == CARRIAGE_RETURN)
         door_newline();
     else
@@ -115,7 +115,8 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
     print_guide_line(prompt_width, max_length);
     door_newline();
     door_print(std::string(prompt) + " ");
-    const std::size_t limit = static_cast<std::size_t>(max_length == 0 ? UNLIMITED_INPUT : max_length);
+    const std::size_t limit =
+        static_cast<std::size_t>(max_length == 0 ? UNLIMITED_INPUT : max_length);
     if (door.direct_local_output)
         screen_show_cursor(true);
     std::string buffer;
@@ -139,7 +140,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
         screen_show_cursor(false);
 }
 
-}  // namespace
+} // namespace
 
 void line_input(std::string_view echo, std::string_view prompt, std::string& result,
                 std::int16_t& max_length, std::string& allowed, const LineInputHooks& hooks)

@@ -2,7 +2,7 @@
 // characters, an optional echo mask and a single-key mode for menu answers.
 #pragma once
 
-#include "veldcom/text_services.h"  // UNLIMITED_INPUT, the working limit of max_length 0
+#include "veldcom/text_services.h" // UNLIMITED_INPUT, the working limit of max_length 0
 
 #include <cstdint>
 #include <string>
@@ -19,8 +19,8 @@ constexpr std::int16_t LINE_INPUT_WIDTH = 78;
 // Extra steps of each pass of the editor, for editors built on it in the
 // layers above (which the library cannot call itself). Either may be null.
 struct LineInputHooks {
-    void (*after_poll)() = nullptr;       // right after every poll of the keys
-    void (*on_accepted_key)() = nullptr;  // a key that occurs in allowed, before it is used
+    void (*after_poll)() = nullptr;      // right after every poll of the keys
+    void (*on_accepted_key)() = nullptr; // a key that occurs in allowed, before it is used
 };
 
 // Reads a line (or one key when max_length is SINGLE_KEY) into result.

@@ -213,11 +213,11 @@ void carry_out(std::string_view sequence)
         erase_display(sequence);
         break;
     default:
-        break;  // "p" and "h" (key redefinition, modes) are removed unseen
+        break; // "p" and "h" (key redefinition, modes) are removed unseen
     }
 }
 
-}  // namespace
+} // namespace
 
 void local_ansi_print(std::string_view line)
 {

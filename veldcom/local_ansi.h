@@ -9,11 +9,11 @@
 // What the sequences have set so far. Starts all zero and is changed only by
 // the sequences, from one line to the next.
 struct LocalAnsiState {
-    std::int16_t foreground = 0;  // base colour 0-7, PC order
-    std::int16_t background = 0;  // 0-7, PC order
-    std::int16_t bright = 0;      // 0 or 8
-    std::int16_t blink = 0;       // 0 or 16
-    std::int16_t row = 0;         // the last cursor target, clamped
+    std::int16_t foreground = 0; // base colour 0-7, PC order
+    std::int16_t background = 0; // 0-7, PC order
+    std::int16_t bright = 0;     // 0 or 8
+    std::int16_t blink = 0;      // 0 or 16
+    std::int16_t row = 0;        // the last cursor target, clamped
     std::int16_t column = 0;
     std::int16_t saved_row = 0;
     std::int16_t saved_column = 0;

@@ -52,7 +52,7 @@ void pause_between_characters()
         clock_idle(static_cast<int>(left_ms));
 }
 
-}  // namespace
+} // namespace
 
 void show_text_file(const std::string& name, std::int16_t space_aborts)
 {

@@ -88,7 +88,7 @@ TEST_F(FieldInputTest, ExpiredLimitEndsTheDoorWhileItWaits)
         EXPECT_GE(expired_after, 30.0) << length;
         EXPECT_LT(expired_after, 30.1) << length;
         EXPECT_EQ(result, "unchanged");
-        EXPECT_EQ(screen_row_text(25), std::string(80, ' '));  // the status line is cleared
+        EXPECT_EQ(screen_row_text(25), std::string(80, ' ')); // the status line is cleared
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(FieldInputTest, KeyReadAsTheTimeRunsOutIsNotUsed)
 
     EXPECT_EQ(run_door([&] { field_input("", "Name?", result, max_length, allowed); }), 0);
     EXPECT_EQ(result, "unchanged");
-    EXPECT_EQ(screen_row_text(2).substr(0, 7), "Name?  ");  // no echo of the key
+    EXPECT_EQ(screen_row_text(2).substr(0, 7), "Name?  "); // no echo of the key
     EXPECT_TRUE(screen_shows("Time Has EXPIRED"));
     EXPECT_FALSE(redrawn.empty());
     EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), true), 0);
@@ -123,7 +123,7 @@ TEST_F(FieldInputTest, StatusLineIsRedrawnForEveryKeyOfTheSetOnly)
     EXPECT_EQ(result, "a");
     // Poll by poll, what the key before it did.
     EXPECT_EQ(redrawn, (std::vector<bool>{false, false, true, true, true, true, false}));
-    EXPECT_NE(screen_row_text(25), MARKER_ROW);  // Enter redrew it too
+    EXPECT_NE(screen_row_text(25), MARKER_ROW); // Enter redrew it too
     EXPECT_NE(screen_row_text(25).find("10 Min."), std::string::npos);
 }
 
@@ -168,4 +168,4 @@ TEST_F(FieldInputTest, SysopFunctionKeyIsRaisedBeforeTheTimeCheck)
     EXPECT_TRUE(screen_shows("Time Has EXPIRED"));
 }
 
-}  // namespace
+} // namespace

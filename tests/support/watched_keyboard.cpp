@@ -27,7 +27,7 @@ std::string read_watched_key()
 
 const KeyboardDriver watched_keyboard_driver = {read_watched_key, [] { return -1; }};
 
-}  // namespace
+} // namespace
 
 void watched_keyboard_install(std::vector<std::string> keys, std::function<void()> watch)
 {

@@ -13,7 +13,6 @@ struct KeysUsedUp {};
 // Empty reads allowed once the keys are used up (600 s of 5 ms passes).
 constexpr long WATCHED_KEYBOARD_SPARE_READS = 120000;
 
-void watched_keyboard_install(std::vector<std::string> keys,
-                              std::function<void()> watch = nullptr);
+void watched_keyboard_install(std::vector<std::string> keys, std::function<void()> watch = nullptr);
 // Reads so far, empty ones included.
 long watched_keyboard_reads();

@@ -20,13 +20,15 @@ const std::string ESC = "\x1b";
 const std::string BS = "\b";
 const std::string CR = "\r";
 const std::string F1 = std::string("\0;", 2);
+// The default set as the editor completes it.
+const std::string DEFAULT_SET = std::string(DEFAULT_INPUT_CHARS) + "\b\r";
 
 std::string sgr(const std::string& params)
 {
     return ESC + "[" + params + "m";
 }
 
-const std::string GUIDE_COLOUR = sgr("0;1;32;40");  // code 9, bright green
+const std::string GUIDE_COLOUR = sgr("0;1;32;40"); // code 9, bright green
 const std::string PLAIN = sgr("0");
 
 std::string guide_line(std::size_t prompt_width, std::size_t dashes)
@@ -73,18 +75,18 @@ TEST(DefaultInputChars, AreThePrintableCharactersBarSix)
 
 TEST_F(LineInputTest, GuideLineStandsOverTheFieldAndTheLimitHolds)
 {
-    const std::string prompt = C + "2Name:" + C + "0";  // five visible characters
+    const std::string prompt = C + "2Name:" + C + "0"; // five visible characters
     std::int16_t max_length = 30;
     std::string allowed;
     std::vector<std::string> keys(31, "x");
-    keys.insert(keys.end(), {"y", BS, "z", CR});  // x 31 and y come at the limit
+    keys.insert(keys.end(), {"y", BS, "z", CR}); // x 31 and y come at the limit
 
     EXPECT_EQ(type(keys, "", prompt, max_length, allowed), std::string(29, 'x') + "z");
     EXPECT_EQ(max_length, 30);
     EXPECT_EQ(sent(), guide_line(5, 30) + "\r\n" + sgr("0;1;33;40") + "Name:" + PLAIN + " " +
                           std::string(30, 'x') + "\b \b" + "z" + CR);
-    EXPECT_EQ(screen_row_text(1), std::string(5, ' ') + "(" + std::string(30, '-') + ")" +
-                                      std::string(43, ' '));
+    EXPECT_EQ(screen_row_text(1),
+              std::string(5, ' ') + "(" + std::string(30, '-') + ")" + std::string(43, ' '));
     EXPECT_EQ(screen_cell(1, 6).attribute, 0x0A);
     EXPECT_EQ(screen_row_text(2).substr(0, 36), "Name: " + std::string(29, 'x') + "z");
 }
@@ -151,8 +153,7 @@ TEST_F(LineInputTest, SingleKeyModeEndsOnlyOnAKeyOfTheSet)
         EXPECT_EQ(type(c.keys, c.echo, "Go on?", max_length, allowed), c.result) << c.allowed;
         EXPECT_EQ(max_length, SINGLE_KEY);
         EXPECT_EQ(sent(), "Go on? " + c.echoed + "\r\n") << c.allowed;
-        EXPECT_EQ(allowed, c.allowed.empty() ? std::string(DEFAULT_INPUT_CHARS) + BS + CR
-                                             : c.allowed);
+        EXPECT_EQ(allowed, c.allowed.empty() ? DEFAULT_SET : c.allowed);
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(LineInputTest, IgnoredKeysNeverEnterTheLine)
     const std::vector<std::string> keys = {BS, ESC, "\t", C, F1, "a", CR};
 
     EXPECT_EQ(type(keys, "", ">", max_length, allowed), "a");
-    EXPECT_EQ(sent(), "\r\n> a\r");  // Enter is echoed as a lone CR
+    EXPECT_EQ(sent(), "\r\n> a\r"); // Enter is echoed as a lone CR
 }
 
 TEST_F(LineInputTest, SecondCallAppendsBackspaceAndEnterAgain)
@@ -193,7 +194,7 @@ TEST_F(LineInputTest, SecondCallAppendsBackspaceAndEnterAgain)
 
     std::string defaults;
     type({CR}, "", ">", max_length, defaults);
-    EXPECT_EQ(defaults, std::string(DEFAULT_INPUT_CHARS) + BS + CR);
+    EXPECT_EQ(defaults, DEFAULT_SET);
 }
 
 TEST_F(LineInputTest, LocalCursorIsShownWhileTypingAndHiddenAfter)
@@ -235,7 +236,7 @@ TEST_F(LineInputTest, PromptWithoutRoomForTheFieldIsRefused)
         {90, 1, ERR_ILLEGAL_FUNCTION_CALL},
         {5, -2, ERR_ILLEGAL_FUNCTION_CALL},
         {77, 10, 0},
-        {90, 0, 0},  // without a limit the field needs no room of its own
+        {90, 0, 0}, // without a limit the field needs no room of its own
     };
     for (const Case& c : cases) {
         SetUp();
@@ -273,8 +274,8 @@ TEST(ProperCase, CapitalsStartWords)
         {"hELLO wORLD-fOO", "Hello World-Foo"},
         {"o'neil", "O'Neil"},
         {"mc_donald[jr]", "Mc_Donald[Jr]"},
-        {"a`b{c|d", "A`b{c|D"},  // "`" and "{" continue a word, "|" starts one
-        {"2nd \x81" "ber", "2Nd \x81" "Ber"},
+        {"a`b{c|d", "A`b{c|D"},         // "`" and "{" continue a word, "|" starts one
+        {"2nd \x81zed", "2Nd \x81Zed"}, // bytes above "{" start a word
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -284,4 +285,4 @@ TEST(ProperCase, CapitalsStartWords)
     }
 }
 
-}  // namespace
+} // namespace

@@ -40,6 +40,7 @@ void fill_row(int row)
 
 // Sequences are written as "\x1b[" and the rest; a hex escape never runs on
 // into the text behind it.
+// clang-format off
 const std::vector<AnsiCase> CASES = {
     // Text and its line end
     {"text and control bytes as the screen shows them", false, nullptr,
@@ -126,6 +127,7 @@ const std::vector<AnsiCase> CASES = {
     {"2J with the status line clears rows 1-24 only", true, [] { fill_row(24); },
      {"\x1b[2JX"}, {{1, 1, "X"}, {24, 1, BLANKS}}, 2, 1},
 };
+// clang-format on
 
 class LocalAnsiTest : public DoorTest {};
 
@@ -164,4 +166,4 @@ TEST_F(LocalAnsiTest, LinesGiveTheirCellsAndCursor)
     }
 }
 
-}  // namespace
+} // namespace

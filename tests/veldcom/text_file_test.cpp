@@ -19,6 +19,7 @@ namespace {
 
 const std::string C = "\x03";
 const std::string ESC = "\x1b";
+const std::string CTRL_Z = "\x1a";
 
 std::string sgr(const std::string& params)
 {
@@ -49,20 +50,21 @@ TEST_F(TextFileTest, MissingOrEmptyFileIsReportedWithTheBell)
         const std::string shown = name + " NOT Found!";
         EXPECT_EQ(screen_row_text(1).substr(0, shown.size() + 1), shown + " ");
         EXPECT_EQ(screen_cell(1, 1).attribute, 0x0E);
-        EXPECT_EQ(screen_cell(1, static_cast<int>(name.size()) + 2).attribute, 0x8C);  // N of NOT
+        EXPECT_EQ(screen_cell(1, static_cast<int>(name.size()) + 2).attribute, 0x8C); // N of NOT
         EXPECT_EQ(screen_cursor_row(), 2);
-        EXPECT_EQ(local_screen().bells, 0u);  // the bell is the caller's
+        EXPECT_EQ(local_screen().bells, 0u); // the bell is the caller's
     }
     EXPECT_TRUE(std::filesystem::exists("EMPTY.TXT"));
 }
 
 TEST_F(TextFileTest, ItemsGoToTheCallerRunTogetherAndLocallyAsLines)
 {
-    write_file("SHOW.TXT", "one,two\r\n  \"three, four\",five\r\n" + C + "2six\x1a" "seven\r\n");
+    write_file("SHOW.TXT",
+               "one,two\r\n  \"three, four\",five\r\n" + C + "2six" + CTRL_Z + "seven\r\n");
     show_text_file("SHOW.TXT", 0);
     // Raw to the caller: no separators, no line ends, colour codes untouched.
     EXPECT_EQ(sent(), "onetwothree, fourfive" + C + "2six");
-    const std::vector<std::string> rows = {"one", "two", "three, four", "five", "\x03" "2six"};
+    const std::vector<std::string> rows = {"one", "two", "three, four", "five", C + "2six"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         EXPECT_EQ(screen_row_text(row).substr(0, rows[i].size() + 1), rows[i] + " ") << row;
@@ -92,8 +94,8 @@ TEST_F(TextFileTest, BlankTypedOnEitherSideStopsTheDisplayWhenAsked)
     const Case cases[] = {
         {-1, {"x", "y", " "}, "", "ab"},
         {-1, {}, " ", ""},
-        {0, {"x", " ", "y"}, " ", "abcd"},  // every key is used up all the same
-        {1, {" "}, "", "abcd"},             // only -1 lets a blank stop it
+        {0, {"x", " ", "y"}, " ", "abcd"}, // every key is used up all the same
+        {1, {" "}, "", "abcd"},            // only -1 lets a blank stop it
     };
     for (const Case& c : cases) {
         SetUp();
@@ -147,8 +149,8 @@ protected:
     }
 };
 
-const std::filesystem::path ANSI_SCREEN =
-    std::filesystem::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" / "ansi" / "library_screen.ans";
+const std::filesystem::path ANSI_SCREEN = std::filesystem::path(KESTREL_SOURCE_DIR) / "tests" /
+                                          "fixtures" / "ansi" / "library_screen.ans";
 
 // A place where the two screens differ: cells row, first-last (caller's
 // rows), and why.
@@ -198,9 +200,9 @@ TEST_F(AnsiScreenTest, CallerAndLocalScreenAgreeWhereTheInterpreterFollowsAnsi)
     std::vector<Difference> places(std::begin(BY_DESIGN), std::end(BY_DESIGN));
     places.insert(places.end(), std::begin(EMULATOR_GAP), std::end(EMULATOR_GAP));
     for (const CellDifference& cell : differences) {
-        EXPECT_TRUE(std::any_of(places.begin(), places.end(),
-                                [&](const Difference& place) { return lies_in(cell, place); }))
-            << cell;
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const Difference& place) {
+            return lies_in(cell, place);
+        })) << cell;
     }
     for (const Difference& place : places) {
         EXPECT_TRUE(std::any_of(differences.begin(), differences.end(),
@@ -208,10 +210,10 @@ TEST_F(AnsiScreenTest, CallerAndLocalScreenAgreeWhereTheInterpreterFollowsAnsi)
             << "no longer differs: " << place.why;
     }
 
-    EXPECT_EQ(sent().find_first_of("\r\n"), std::string::npos);  // items only, no line ends
-    EXPECT_EQ(sent().find("SAUCE"), std::string::npos);           // Ctrl-Z ended the text
+    EXPECT_EQ(sent().find_first_of("\r\n"), std::string::npos); // items only, no line ends
+    EXPECT_EQ(sent().find("SAUCE"), std::string::npos);         // Ctrl-Z ended the text
     EXPECT_EQ(screen_row_text(25).substr(0, 7), "STATUS ");
     EXPECT_EQ(screen_row_text(23).substr(0, 23), "The caller's bottom row");
 }
 
-}  // namespace
+} // namespace
