@@ -5,7 +5,6 @@
 #include "veldcom/ansi.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,8 +18,6 @@ constexpr std::string_view FINAL_LETTERS = "mHfABCDsuKJph";
 constexpr std::string_view PARAMETER_ENDS = ";[\x1b";
 constexpr std::string_view ERASE_DISPLAY = "\x1b[2J";
 
-// Indexed by the digit of 30-37 and 40-47; the PC's colour order differs.
-constexpr std::array<std::int16_t, 8> PC_COLOUR_OF_ANSI_DIGIT = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::int16_t BRIGHT = 8;
 constexpr std::int16_t BLINK = 16;
 
@@ -66,7 +63,8 @@ bool is_colour_text(const std::string& text, char lead)
 
 std::int16_t pc_colour_of(const std::string& colour_text)
 {
-    return PC_COLOUR_OF_ANSI_DIGIT[static_cast<std::size_t>(colour_text[1] - '0')];
+    return static_cast<std::int16_t>(
+        ANSI_PC_COLOUR_SWAP[static_cast<std::size_t>(colour_text[1] - '0')]);
 }
 
 // Parameters are compared as texts: "01", "00" and "22" are none of these.
