@@ -1,0 +1,319 @@
+#include "support/door_process.h"
+
+#include "platform/glyphs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline_after(double seconds)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int ms_until(Clock::time_point deadline, int at_most_ms)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    return static_cast<int>(std::min<long long>(left, at_most_ms));
+}
+
+// Appends what fd has now; false once it has nothing more to give.
+bool drain(int fd, std::string& into)
+{
+    char buffer[4096];
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+        into.append(buffer, static_cast<std::size_t>(count));
+        return true;
+    }
+    return false;
+}
+
+void set_non_blocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            throw std::runtime_error("write to a pseudo-terminal failed");
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// UTF-8 to code points; the snapshot holds nothing but well-formed UTF-8.
+std::u32string decode_utf8(const std::string& text)
+{
+    std::u32string decoded;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + static_cast<std::size_t>(length) > text.size())
+            throw std::runtime_error("snapshot: cut UTF-8 sequence");
+        char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        decoded.push_back(code_point);
+        i += static_cast<std::size_t>(length);
+    }
+    return decoded;
+}
+
+}  // namespace
+
+DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
+{
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin",
+                                            "KESTREL_SCREEN_DUMP=" + snapshot_path().string()};
+    if (const char* tz = std::getenv("TZ"))
+        environment.push_back(std::string("TZ=") + tz);
+    if (!options_.line_variable.empty()) {
+        caller_.emplace();
+        environment.push_back(options_.line_variable + "=" + caller_->slave_name());
+    }
+    if (options_.console) {
+        console_.emplace();
+        environment.push_back("KESTREL_CONSOLE=" + console_->slave_name());
+    } else {
+        environment.push_back("KESTREL_CONSOLE=none");
+    }
+    for (const auto& [name, value] : options_.environment)
+        environment.push_back(name + "=" + value);
+    if (options_.binary.empty())
+        throw std::logic_error("DoorRunOptions names no binary");
+    std::vector<std::string> arguments = {options_.binary.string()};
+    arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
+    std::vector<char*> argv = c_strings(arguments);
+    std::vector<char*> envp = c_strings(environment);
+    const std::string directory = options_.node_directory.string();
+
+    int output_pipe[2];
+    if (pipe2(output_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // Only async-signal-safe calls from here to exec.
+        const int null_input = open("/dev/null", O_RDONLY);
+        dup2(null_input, STDIN_FILENO);
+        dup2(output_pipe[1], STDOUT_FILENO);
+        dup2(output_pipe[1], STDERR_FILENO);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(output_pipe[1]);
+    output_fd_ = output_pipe[0];
+    // Drained without blocking: a read must never wait past a deadline.
+    set_non_blocking(output_fd_);
+    if (caller_)
+        set_non_blocking(caller_->master());
+    if (console_)
+        set_non_blocking(console_->master());
+}
+
+DoorProcess::~DoorProcess()
+{
+    if (!reap())
+        kill_door();
+    if (output_fd_ >= 0)
+        close(output_fd_);
+}
+
+std::filesystem::path DoorProcess::snapshot_path() const
+{
+    return options_.node_directory / "snapshot.txt";
+}
+
+void DoorProcess::pump(int wait_ms)
+{
+    std::vector<pollfd> fds;
+    std::vector<std::string*> sinks;
+    if (caller_) {
+        fds.push_back({caller_->master(), POLLIN, 0});
+        sinks.push_back(&caller_received_);
+    }
+    if (console_) {
+        fds.push_back({console_->master(), POLLIN, 0});
+        sinks.push_back(&console_received_);
+    }
+    fds.push_back({output_fd_, POLLIN, 0});
+    sinks.push_back(&output_);
+    if (poll(fds.data(), fds.size(), wait_ms) <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if ((fds[i].revents & POLLIN) != 0)
+            while (drain(fds[i].fd, *sinks[i])) {
+            }
+    }
+}
+
+bool DoorProcess::reap()
+{
+    if (exit_status_ >= 0 || pid_ < 0)
+        return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_)
+        return false;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // What the door wrote before it ended is still waiting in the pipes.
+    for (int pass = 0; pass < 3; ++pass)
+        pump(20);
+    return true;
+}
+
+bool DoorProcess::wait_for_caller(std::string_view pattern, double timeout_seconds)
+{
+    const auto deadline = deadline_after(timeout_seconds);
+    while (caller_received_.find(pattern) == std::string::npos) {
+        if (Clock::now() >= deadline || reap())
+            return caller_received_.find(pattern) != std::string::npos;
+        pump(ms_until(deadline, 20));
+    }
+    return true;
+}
+
+void DoorProcess::send_caller(std::string_view bytes)
+{
+    if (!caller_)
+        throw std::logic_error("the door runs without a caller's line");
+    write_all(caller_->master(), bytes);
+}
+
+void DoorProcess::send_console(std::string_view bytes)
+{
+    if (!console_)
+        throw std::logic_error("the door runs without a console");
+    write_all(console_->master(), bytes);
+}
+
+bool DoorProcess::ended_within(double seconds)
+{
+    const auto deadline = deadline_after(seconds);
+    while (!reap()) {
+        if (Clock::now() >= deadline)
+            return false;
+        pump(ms_until(deadline, 20));
+    }
+    return true;
+}
+
+int DoorProcess::kill_door()
+{
+    if (exit_status_ < 0 && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    return exit_status_;
+}
+
+int DoorProcess::wait_exit(double timeout_seconds)
+{
+    return ended_within(timeout_seconds) ? exit_status_ : kill_door();
+}
+
+int DoorProcess::wait_exit_pressing_console_key(std::string_view key, int interval_ms,
+                                                double timeout_seconds)
+{
+    const auto deadline = deadline_after(timeout_seconds);
+    while (Clock::now() < deadline) {
+        send_console(key);
+        if (ended_within(interval_ms / 1000.0))
+            return exit_status_;
+    }
+    return kill_door();
+}
+
+std::string Snapshot::row_text(int row) const
+{
+    return text_at(row, 1, 80);
+}
+
+std::string Snapshot::text_at(int row, int column, int count) const
+{
+    std::string text;
+    const std::u32string& cells = rows.at(static_cast<std::size_t>(row - 1));
+    for (char32_t glyph : cells.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count)))
+        append_utf8(text, glyph);
+    return text;
+}
+
+Snapshot parse_snapshot(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    Snapshot snapshot;
+    const auto next_line = [&in, &line](const char* what) {
+        if (!std::getline(in, line))
+            throw std::runtime_error(std::string("snapshot: no ") + what);
+    };
+    next_line("header");
+    if (line != "KESTREL SCREEN 80x25")
+        throw std::runtime_error("snapshot: bad header " + line);
+    next_line("cursor line");
+    char shown[16] = {};
+    if (std::sscanf(line.c_str(), "cursor %d %d %15s", &snapshot.cursor_row, &snapshot.cursor_column, shown) != 3)
+        throw std::runtime_error("snapshot: bad cursor line " + line);
+    snapshot.cursor_shown = std::string(shown) == "shown";
+    next_line("window line");
+    if (std::sscanf(line.c_str(), "window %d %d", &snapshot.window_top, &snapshot.window_bottom) != 2)
+        throw std::runtime_error("snapshot: bad window line " + line);
+    for (std::u32string& row : snapshot.rows) {
+        next_line("text row");
+        row = decode_utf8(line);
+        if (row.size() != 80)
+            throw std::runtime_error("snapshot: a text row of " + std::to_string(row.size()) + " glyphs");
+    }
+    for (auto& attributes : snapshot.attributes) {
+        next_line("attribute row");
+        if (line.size() != 160)
+            throw std::runtime_error("snapshot: an attribute row of " + std::to_string(line.size()));
+        for (std::size_t column = 0; column < 80; ++column)
+            attributes[column] = static_cast<std::uint8_t>(std::stoi(line.substr(column * 2, 2), nullptr, 16));
+    }
+    return snapshot;
+}
+
+Snapshot read_snapshot(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("no snapshot at " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_snapshot(text.str());
+}

@@ -1,0 +1,99 @@
+// The built kestrel run as a board runs it, for end-to-end tests: in a node
+// directory, its caller's line and its sysop console on pseudo-terminals,
+// the sysop snapshot written at the end. Every wait has a time limit, so a
+// door that hangs fails the test instead of stopping the suite.
+#pragma once
+
+#include "support/pty_pair.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+struct DoorRunOptions {
+    std::filesystem::path binary;  // KESTREL_BINARY
+    std::filesystem::path node_directory;
+    std::vector<std::string> arguments = {"CHAIN.TXT"};
+    // Added to the door's otherwise empty environment (PATH and TZ aside).
+    std::vector<std::pair<std::string, std::string>> environment;
+    // The environment variable that names the caller's line, KESTREL_COM2
+    // for a drop file's COM2; empty gives the door no caller's line.
+    std::string line_variable = "KESTREL_COM2";
+    bool console = true;  // KESTREL_CONSOLE names a pseudo-terminal, else "none"
+};
+
+class DoorProcess {
+public:
+    // Starts the door; the snapshot goes to node_directory/snapshot.txt.
+    explicit DoorProcess(DoorRunOptions options);
+    // Kills the door if it still runs.
+    ~DoorProcess();
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    // Collects output until what the caller received holds pattern; false
+    // when timeout_seconds passed or the door ended first.
+    bool wait_for_caller(std::string_view pattern, double timeout_seconds = 10);
+
+    void send_caller(std::string_view bytes);
+    void send_console(std::string_view bytes);
+
+    // The exit status once the door ended; -1 after timeout_seconds, when the
+    // door is killed.
+    int wait_exit(double timeout_seconds = 10);
+    // The same, typing key on the sysop's keyboard every interval_ms, so
+    // pauses that a local key ends do not hold the test up.
+    int wait_exit_pressing_console_key(std::string_view key, int interval_ms = 100,
+                                       double timeout_seconds = 20);
+
+    const std::string& caller_received() const { return caller_received_; }
+    const std::string& console_received() const { return console_received_; }
+    // Standard output and standard error together.
+    const std::string& output() const { return output_; }
+    std::filesystem::path snapshot_path() const;
+
+private:
+    // Reads whatever the door wrote, waiting at most wait_ms for something.
+    void pump(int wait_ms);
+    // True once the door ended (its exit status kept).
+    bool reap();
+    bool ended_within(double seconds);
+    int kill_door();
+
+    DoorRunOptions options_;
+    std::optional<PtyPair> caller_;
+    std::optional<PtyPair> console_;
+    int output_fd_ = -1;
+    pid_t pid_ = -1;
+    int exit_status_ = -1;
+    std::string caller_received_;
+    std::string console_received_;
+    std::string output_;
+};
+
+// The sysop snapshot, parsed.
+struct Snapshot {
+    int cursor_row = 0;
+    int cursor_column = 0;
+    bool cursor_shown = false;
+    int window_top = 0;
+    int window_bottom = 0;
+    std::array<std::u32string, 25> rows;  // 80 glyphs each
+    std::array<std::array<std::uint8_t, 80>, 25> attributes{};
+
+    // Row 1 to 25 as UTF-8.
+    std::string row_text(int row) const;
+    // count cells of a row from column on, as UTF-8.
+    std::string text_at(int row, int column, int count) const;
+};
+
+// Throws std::runtime_error when the text is not a well-formed snapshot.
+Snapshot parse_snapshot(const std::string& text);
+Snapshot read_snapshot(const std::filesystem::path& path);
