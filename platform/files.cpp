@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -21,13 +22,14 @@ constexpr char END_OF_TEXT = '\x1A';
 constexpr int NO_BYTE = -1;
 
 struct OpenFile {
-    int fd = -1;
+    int fd = -1;  // -1 for a memory file, whose bytes are all in buffer
     std::vector<char> buffer;
     std::size_t next = 0;  // first unread byte in buffer
     std::size_t end = 0;   // one past the last byte read into buffer
 };
 
 std::map<FileHandle, OpenFile> open_files;
+std::map<std::string, std::string> memory_files;
 
 OpenFile& open_file(FileHandle handle)
 {
@@ -38,13 +40,24 @@ OpenFile& open_file(FileHandle handle)
 }
 
 // The lowest free number, as the PC's run-time handed them out.
-FileHandle register_file(int fd)
+FileHandle register_file(OpenFile file)
 {
     FileHandle handle = 1;
     while (open_files.count(handle) != 0)
         ++handle;
-    open_files.emplace(handle, OpenFile{fd, {}, 0, 0});
+    open_files.emplace(handle, std::move(file));
     return handle;
+}
+
+FileHandle register_file(int fd)
+{
+    return register_file(OpenFile{fd, {}, 0, 0});
+}
+
+void close_descriptor(const OpenFile& file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
 }
 
 bool same_ignoring_case(const std::string& a, const std::string& b)
@@ -78,6 +91,8 @@ bool fill(OpenFile& file)
 {
     if (file.next < file.end)
         return true;
+    if (file.fd < 0)
+        return false;
     if (file.buffer.empty())
         file.buffer.resize(READ_CHUNK);
     ssize_t count;
@@ -201,6 +216,10 @@ std::string file_lookup(const std::string& name)
 
 FileHandle file_open_read(const std::string& name)
 {
+    if (auto memory = memory_files.find(name); memory != memory_files.end()) {
+        const std::string& bytes = memory->second;
+        return register_file(OpenFile{-1, {bytes.begin(), bytes.end()}, 0, bytes.size()});
+    }
     int fd = open_looked_up(name, O_RDONLY);
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -279,14 +298,14 @@ void file_close(FileHandle handle)
     auto found = open_files.find(handle);
     if (found == open_files.end())
         return;
-    ::close(found->second.fd);
+    close_descriptor(found->second);
     open_files.erase(found);
 }
 
 void files_close_all()
 {
     for (const auto& [handle, file] : open_files)
-        ::close(file.fd);
+        close_descriptor(file);
     open_files.clear();
 }
 
@@ -297,6 +316,8 @@ int files_open_count()
 
 std::int64_t file_length(const std::string& name)
 {
+    if (auto memory = memory_files.find(name); memory != memory_files.end())
+        return static_cast<std::int64_t>(memory->second.size());
     struct stat status;
     if (::stat(file_lookup(name).c_str(), &status) == 0)
         return status.st_size;
@@ -310,4 +331,14 @@ void file_remove(const std::string& name)
     check_name(name);
     if (::unlink(file_lookup(name).c_str()) != 0 && errno != ENOENT)
         raise_errno_failure(errno);
+}
+
+void files_provide_memory(const std::string& name, std::string bytes)
+{
+    memory_files[name] = std::move(bytes);
+}
+
+void files_clear_memory()
+{
+    memory_files.clear();
 }

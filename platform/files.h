@@ -54,3 +54,10 @@ std::int64_t file_length(const std::string& name);
 
 // Removes the file; a missing file is not an error, any other failure raises.
 void file_remove(const std::string& name);
+
+// Memory files, for fuzz targets and tests that hand a reader its bytes
+// without touching the disk: file_open_read and file_length find a name
+// provided here (exactly as given) before they look at the disk. They can be
+// read only; writes, removals and lookups still go to the disk.
+void files_provide_memory(const std::string& name, std::string bytes);
+void files_clear_memory();

@@ -50,6 +50,7 @@ std::string read_file(const std::filesystem::path& path)
 void reset_door_state()
 {
     files_close_all();
+    files_clear_memory();
     door_context_reset();
     console_close();
     screen_reset();
