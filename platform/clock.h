@@ -41,6 +41,8 @@ void clock_mark_start();
 
 void clock_idle(int max_ms);
 
-// How long one pass of a wait loop that found nothing blocks, in ms.
-constexpr int WAIT_PASS_MS = 5;
+// How long one pass of a wait loop that found nothing blocks, in ms. Input
+// and signals end it at once; its length is what an idle door costs, one
+// wake-up per pass.
+constexpr int WAIT_PASS_MS = 10;
 

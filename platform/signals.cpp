@@ -1,20 +1,50 @@
 #include "platform/signals.h"
 
+#include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t end_signalled = 0;
 volatile std::sig_atomic_t hangup_signalled = 0;
 
+// Each signal also puts a byte into this pipe, so a wait that polls its
+// reading end wakes even for a signal that came just before the poll.
+int wake_pipe[2] = {-1, -1};
+
+void wake_the_wait()
+{
+    int saved_errno = errno;
+    if (wake_pipe[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
+
 void note_end_signal(int)
 {
     end_signalled = 1;
+    wake_the_wait();
 }
 
 void note_hangup_signal(int)
 {
     hangup_signalled = 1;
+    wake_the_wait();
+}
+
+void open_wake_pipe()
+{
+    if (wake_pipe[0] >= 0 || pipe(wake_pipe) != 0)
+        return;
+    for (int fd : wake_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
 }
 
 // Without SA_RESTART, so a poll the door is blocked in returns at once.
@@ -31,6 +61,7 @@ void catch_signal(int number, void (*handler)(int))
 
 void signals_install()
 {
+    open_wake_pipe();
     catch_signal(SIGPIPE, SIG_IGN);
     catch_signal(SIGTERM, note_end_signal);
     catch_signal(SIGINT, note_end_signal);
@@ -50,8 +81,22 @@ bool take_hangup_signal()
     return true;
 }
 
+int signals_wake_fd()
+{
+    return wake_pipe[0];
+}
+
+void signals_clear_wake()
+{
+    char bytes[64];
+    if (wake_pipe[0] >= 0)
+        while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+}
+
 void signals_forget_pending()
 {
     end_signalled = 0;
     hangup_signalled = 0;
+    signals_clear_wake();
 }

@@ -7,5 +7,11 @@ void signals_install();
 bool end_requested();
 // True once after each SIGHUP (reading clears it).
 bool take_hangup_signal();
+
+// Readable once one of the signals came (-1 before signals_install): the
+// wait polls it so that no signal can slip in just before it blocks.
+int signals_wake_fd();
+void signals_clear_wake();
+
 // Drops requests not yet acted on; tests call it between cases.
 void signals_forget_pending();

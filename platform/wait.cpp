@@ -5,7 +5,6 @@
 #include "platform/signals.h"
 
 #include <array>
-#include <csignal>
 
 #include <poll.h>
 
@@ -17,28 +16,6 @@ bool line_hung_up = false;
 int dropped_keyboard_fd = -1;
 
 constexpr short HANG_UP_EVENTS = POLLHUP | POLLERR | POLLNVAL;
-
-// The signals that end or wake the door are held between looking at their
-// flags and entering the poll, so one arriving in between still wakes it.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGHUP);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGINT);
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-    const sigset_t* previous() const { return &previous_; }
-
-private:
-    sigset_t previous_;
-};
 
 int keyboard_fd_to_poll()
 {
@@ -54,22 +31,24 @@ void drop_keyboard(int fd)
         dropped_keyboard_fd = fd;
 }
 
-// Polls the keyboard (and the line when asked) for up to max_ms with the
-// signals of unblocked_mask let through, dropping whatever hung up.
-void poll_descriptors(bool with_line, int max_ms, const sigset_t* unblocked_mask)
+// Polls the keyboard (and the line when asked) for up to max_ms, waking for
+// a signal too, and drops whatever hung up.
+void poll_descriptors(bool with_line, int max_ms)
 {
-    std::array<pollfd, 2> fds{};
+    std::array<pollfd, 3> fds{};
     nfds_t count = 0;
+    fds[count++] = {signals_wake_fd(), POLLIN, 0};
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, POLLIN, 0};
     if (with_line && line_fd >= 0 && !line_hung_up)
         fds[count++] = {line_fd, POLLIN, 0};
 
-    timespec timeout = {max_ms / 1000, (max_ms % 1000) * 1000000L};
-    if (ppoll(fds.data(), count, &timeout, unblocked_mask) <= 0)
+    if (poll(fds.data(), count, max_ms) <= 0)
         return;
-    for (nfds_t i = 0; i < count; ++i) {
+    if (fds[0].revents != 0)
+        signals_clear_wake();
+    for (nfds_t i = 1; i < count; ++i) {
         if ((fds[i].revents & HANG_UP_EVENTS) == 0)
             continue;
         if (fds[i].fd == line_fd)
@@ -82,11 +61,10 @@ void poll_descriptors(bool with_line, int max_ms, const sigset_t* unblocked_mask
 void wait_on(bool with_line, int max_ms)
 {
     console_flush();
-    HeldSignals held;
-    // A pending signal is acted on by the caller's next test; the descriptors
-    // are only looked at, not waited on.
+    // A pending signal is acted on by the caller's next test; the
+    // descriptors are only looked at, not waited on.
     bool look_only = take_hangup_signal() || end_requested();
-    poll_descriptors(with_line, look_only ? 0 : max_ms, held.previous());
+    poll_descriptors(with_line, look_only ? 0 : max_ms);
 }
 
 }  // namespace
@@ -110,7 +88,7 @@ void wait_for_keyboard(int max_ms)
 void wait_look_after_hangup_signal()
 {
     if (take_hangup_signal())
-        poll_descriptors(true, 0, nullptr);
+        poll_descriptors(true, 0);
 }
 
 bool wait_line_hung_up()

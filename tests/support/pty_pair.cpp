@@ -14,6 +14,10 @@ PtyPair::PtyPair()
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
     slave_name_ = name;
+    // A door the test starts must not hold the caller's end: its closing
+    // is the hang-up.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
     termios cooked{};
     tcgetattr(slave_, &cooked);
     cooked.c_iflag |= ICRNL | IXON | IXOFF;
