@@ -18,7 +18,7 @@ namespace {
 
 constexpr int STATUS_ROW = 25;
 constexpr int LAST_PRINT_ROW = 24;
-constexpr const char* SEPARATOR = " \xB3 ";
+constexpr const char* PIECE_SEPARATOR = " \xB3 ";
 constexpr const char* EXPIRED_TEXT = "\x03" "6Time Has EXPIRED\x03" "0";
 
 // The caller's time is counted on the day-continuous clock, so a limit that
@@ -43,13 +43,13 @@ std::string status_left_part()
 {
     std::string name = door.user_name.str();
     name.erase(name.find_last_not_of(' ') + 1);
-    std::string left = name + SEPARATOR;
+    std::string left = name + PIECE_SEPARATOR;
     if (door.caller_baud != 0)
         left += long_text(door.caller_baud) + " Baud";
     else
         left += "(LOCAL)";
-    left += SEPARATOR;
-    left += int_text(minutes_left()) + " Min." + SEPARATOR;
+    left += PIECE_SEPARATOR;
+    left += int_text(minutes_left()) + " Min." + PIECE_SEPARATOR;
     return left;
 }
 

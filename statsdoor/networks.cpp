@@ -28,7 +28,8 @@ std::string network_line(const std::string& record)
     // Only blanks go: a NUL-padded name keeps its NULs and gets no fill.
     name.erase(name.find_last_not_of(' ') + 1);
     name.resize(NAME_LENGTH, ' ');
-    const unsigned node = record_byte(record, NODE_OFFSET + 1) * 256 + record_byte(record, NODE_OFFSET);
+    const unsigned node =
+        record_byte(record, NODE_OFFSET + 1) * 256 + record_byte(record, NODE_OFFSET);
     return "\x03" "9" + name + "\x03" "2 @" + std::to_string(node);
 }
 

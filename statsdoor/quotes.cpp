@@ -33,7 +33,8 @@ void seed_random()
 std::string pick_quote()
 {
     std::int64_t line_count = count_quote_lines();
-    const auto pick = static_cast<std::int64_t>(std::floor(random_uniform() * static_cast<double>(line_count)));
+    const auto pick =
+        static_cast<std::int64_t>(std::floor(random_uniform() * static_cast<double>(line_count)));
     const FileHandle quotes = file_open_read(QUOTES_FILE_NAME);
     std::string quote;
     line_count = 1;

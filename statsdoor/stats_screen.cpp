@@ -48,6 +48,7 @@ constexpr std::int16_t FIRST_NETWORK_ROW = 8;
 constexpr std::int16_t QUOTE_ROW = 19;
 constexpr std::int16_t PROMPT_ROW = 21;
 constexpr std::int16_t QUOTE_FIRST_COLOUR = 10;
+constexpr std::size_t FRAME_FILL = 77;  // between a frame's two ends
 
 // Code page 437 lines.
 const std::string HORIZONTAL = "\xC4";
@@ -77,7 +78,7 @@ std::string repeated(const std::string& glyph, std::size_t count)
 // A frame row as one text: its colour code and 79 characters.
 std::string frame(char code, const std::string& left, const std::string& right)
 {
-    return colour(code) + left + repeated(HORIZONTAL, 77) + right;
+    return colour(code) + left + repeated(HORIZONTAL, FRAME_FILL) + right;
 }
 
 void print_at(std::int16_t row, std::int16_t column, const std::string& text)
@@ -107,16 +108,20 @@ std::string field(const char* label, const std::string& value)
 
 void draw_main_box(const ChainItems& items, const std::string& node_text)
 {
-    const auto item = [&items](ChainItem number) -> const std::string& { return items[number - 1]; };
-    print_at(2, 1, std::string(22, ' ') + colour('7') + "-=<<" + colour('2') + "KESTREL BY JAX ORRIN " +
-                       colour('1') + "[" + colour('3') + "4.00" + colour('1') + "]" + colour('7') + ">>=-");
+    const auto item = [&items](ChainItem number) -> const std::string& {
+        return items[number - 1];
+    };
+    print_at(2, 1,
+             std::string(22, ' ') + colour('7') + "-=<<" + colour('2') + "KESTREL BY JAX ORRIN " +
+                 colour('1') + "[" + colour('3') + "4.00" + colour('1') + "]" + colour('7') +
+                 ">>=-");
     print_at(3, BOX_LEFT, frame('7', TOP_LEFT, TOP_RIGHT));
     print_at(4, FIELD_COLUMN,
              colour('1') + "Your On" + colour('2') + " " + item(ITEM_BBS_NAME) + colour('1') +
                  " And your Sysop is" + colour('2') + " " + item(ITEM_SYSOP_NAME) + colour('1') +
                  " Your on Node " + colour('2') + "#" + node_text);
     print_at(5, BOX_LEFT, frame('7', TEE_RIGHT, TEE_LEFT));
-    print_at(15, BOX_LEFT, colour('7') + repeated(HORIZONTAL, 79));
+    print_at(15, BOX_LEFT, colour('7') + repeated(HORIZONTAL, FRAME_FILL + 2));
     print_at(4, BOX_LEFT, VERTICAL);
     print_at(4, BOX_RIGHT, VERTICAL);
     print_at(15, BOX_RIGHT, BOTTOM_RIGHT);
@@ -132,7 +137,8 @@ void draw_main_box(const ChainItems& items, const std::string& node_text)
                  item(ITEM_USER_NUMBER));
     print_at(7, FIELD_COLUMN, field("Realname     ", item(ITEM_REAL_NAME)));
     print_at(8, FIELD_COLUMN,
-             field("AGE/SEX      ", item(ITEM_AGE)) + colour('3') + "/" + colour('2') + item(ITEM_SEX));
+             field("AGE/SEX      ", item(ITEM_AGE)) + colour('3') + "/" + colour('2') +
+                 item(ITEM_SEX));
     print_at(9, FIELD_COLUMN, field("GOLD         ", item(ITEM_GOLD)));
     print_at(10, FIELD_COLUMN, field("Sec Level    ", item(ITEM_SECURITY_LEVEL)));
     print_at(11, FIELD_COLUMN,
@@ -151,7 +157,8 @@ void draw_networks_column(const NetworkLines& network_lines)
     print_at(6, NETWORK_COLUMN, colour('2') + "NetWorks        Node #");
     print_at(7, NETWORK_COLUMN, colour('3') + "======================");
     for (std::size_t i = 0; i < MAX_SHOWN_NETWORKS; ++i)
-        print_at(static_cast<std::int16_t>(FIRST_NETWORK_ROW + i), NETWORK_COLUMN, network_lines[i]);
+        print_at(static_cast<std::int16_t>(FIRST_NETWORK_ROW + i), NETWORK_COLUMN,
+                 network_lines[i]);
 }
 
 void draw_quote_box(const std::string& quote)
@@ -182,7 +189,8 @@ ChainItems read_chain_items()
 std::string screen_value(const std::string& ansi_item)
 {
     if (ansi_item == "1")
-        return colour('1') + "A" + colour('2') + "N" + colour('3') + "S" + colour('5') + "I" + colour('2');
+        return colour('1') + "A" + colour('2') + "N" + colour('3') + "S" + colour('5') + "I" +
+               colour('2');
     return ansi_item;
 }
 

@@ -116,7 +116,8 @@ TEST_F(StatusLineTest, WithoutDirectOutputNothingIsDrawnButClearingStillBlanks)
     screen_set_window(3, 20);
     door.seconds_left = 60;
     draw_status_line();
-    EXPECT_EQ(screen_row_text(25), right_aligned("JOHN DOE \xB3 2400 Baud \xB3 60 Min. \xB3 ", TITLE));
+    EXPECT_EQ(screen_row_text(25),
+              right_aligned("JOHN DOE \xB3 2400 Baud \xB3 60 Min. \xB3 ", TITLE));
     EXPECT_EQ(local_screen().window_top, 3);
     EXPECT_EQ(local_screen().window_bottom, 20);
 
@@ -213,7 +214,8 @@ TEST_F(StatusLineTest, PrintAndRefreshPrintsChecksAndRedraws)
     print_and_refresh("Hi", FLAG_ON, FLAG_ON);
     EXPECT_EQ(scripted_line().sent, "Hi\r\n\x07");
     EXPECT_EQ(door.seconds_left, 3539);
-    EXPECT_EQ(screen_row_text(25), right_aligned("JOHN DOE \xB3 2400 Baud \xB3 58 Min. \xB3 ", TITLE));
+    EXPECT_EQ(screen_row_text(25),
+              right_aligned("JOHN DOE \xB3 2400 Baud \xB3 58 Min. \xB3 ", TITLE));
 
     print_and_refresh("!", FLAG_OFF, FLAG_OFF);
     EXPECT_EQ(scripted_line().sent, "Hi\r\n\x07!");

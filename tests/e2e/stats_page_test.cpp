@@ -97,11 +97,11 @@ std::string rainbow(const std::string& text)
 std::string expected_page(const std::string& node_text)
 {
     std::string page = "\x1b[2J";
-    page += at(2, 1) + std::string(22, ' ') + C7 + "-=<<" + C2 + "KESTREL BY JAX ORRIN " + C1 + "[" + C3 +
-            "4.00" + C1 + "]" + C7 + ">>=-";
+    page += at(2, 1) + std::string(22, ' ') + C7 + "-=<<" + C2 + "KESTREL BY JAX ORRIN " + C1 +
+            "[" + C3 + "4.00" + C1 + "]" + C7 + ">>=-";
     page += at(3, 1) + C7 + "\xDA" + repeated(H, 77) + "\xBF";
-    page += at(4, 3) + C1 + "Your On" + C2 + " Kestrel's Nest BBS" + C1 + " And your Sysop is" + C2 +
-            " Mara Quill" + C1 + " Your on Node " + C2 + "#" + node_text;
+    page += at(4, 3) + C1 + "Your On" + C2 + " Kestrel's Nest BBS" + C1 + " And your Sysop is" +
+            C2 + " Mara Quill" + C1 + " Your on Node " + C2 + "#" + node_text;
     page += at(5, 1) + C7 + "\xC3" + repeated(H, 77) + "\xB4";
     page += at(15, 1) + C7 + repeated(H, 79);
     page += at(4, 1) + V + at(4, 79) + V + at(15, 79) + "\xD9" + at(15, 1) + "\xC0";
@@ -113,8 +113,8 @@ std::string expected_page(const std::string& node_text)
     page += field(9, "GOLD         ", "1250");
     page += field(10, "Sec Level    ", "255");
     page += field(11, "Baud         ", "38400") + C3 + "/" + C2 + "38400";
-    page += field(12, "Screen       ", C1 + "A" + C2 + "N" + C3 + "S" + C5 + "I" + C2) + " 80" + C3 + "X" + C2 +
-            "25";
+    page += field(12, "Screen       ", C1 + "A" + C2 + "N" + C3 + "S" + C5 + "I" + C2) + " 80" +
+            C3 + "X" + C2 + "25";
     page += field(13, "Uploads K    ", "4096");
     page += field(14, "Downloads K  ", "20480");
     page += "\r\n";
@@ -132,8 +132,8 @@ std::string expected_page(const std::string& node_text)
     page += at(20, 1) + C3 + "\xC0" + repeated(H, 77) + "\xD9";
     page += at(23, 1);
     page += at(18, 1) + V + at(19, 1) + V + at(18, 79) + V + at(19, 79) + V;
-    page += at(21, 1) + C0 + std::string(29, ' ') + C3 + "-=" + C2 + "<<" + C7 + "SLAP THAT KEY" + C2 + ">>" +
-            C3 + "=-";
+    page += at(21, 1) + C0 + std::string(29, ' ') + C3 + "-=" + C2 + "<<" + C7 + "SLAP THAT KEY" +
+            C2 + ">>" + C3 + "=-";
     return page;
 }
 
@@ -240,7 +240,8 @@ TEST_F(StatsPageTest, TheCallersKeyEndsThePage)
     expect_caller_sees_the_sysop_screen(door.caller_received(), snapshot);
     const std::string left = "NIGHTHAWK \xB3 38400 Baud \xB3 59 Min. \xB3 ";
     const std::string title = "KESTREL 3.00 Node (001)";
-    EXPECT_EQ(snapshot.row_text(25), cp437_to_utf8(left + std::string(80 - left.size() - title.size(), ' ') + title));
+    EXPECT_EQ(snapshot.row_text(25),
+              cp437_to_utf8(left + std::string(80 - left.size() - title.size(), ' ') + title));
     for (std::uint8_t attribute : snapshot.attributes[24])
         ASSERT_EQ(attribute, 0x1E);
     EXPECT_FALSE(snapshot.cursor_shown);
@@ -259,7 +260,8 @@ TEST_F(StatsPageTest, TheSysopsKeyEndsThePage)
     door.send_console("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
     EXPECT_EQ(door.caller_received(), expected_page("") + PROMPT_ERASE);
-    expect_caller_sees_the_sysop_screen(door.caller_received(), read_snapshot(door.snapshot_path()));
+    expect_caller_sees_the_sysop_screen(door.caller_received(),
+                                        read_snapshot(door.snapshot_path()));
 }
 
 TEST_F(StatsPageTest, ACallerWithoutAnsiIsRefused)
@@ -286,7 +288,8 @@ void PrintTo(const ReportCase& run, std::ostream* out)
     *out << run.name;
 }
 
-class FatalReportRunTest : public StatsPageTest, public ::testing::WithParamInterface<ReportCase> {};
+class FatalReportRunTest : public StatsPageTest,
+                           public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(FatalReportRunTest, ReportsTheStageWhereTheCursorStood)
 {
@@ -299,8 +302,9 @@ TEST_P(FatalReportRunTest, ReportsTheStageWhereTheCursorStood)
     EXPECT_EQ(door.wait_exit_pressing_console_key(" "), 0) << door.output();
 
     const Snapshot snapshot = read_snapshot(door.snapshot_path());
-    EXPECT_TRUE(std::regex_match(snapshot.row_text(run.first_row),
-                                 std::regex("ERROR \\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d {55}")))
+    EXPECT_TRUE(
+        std::regex_match(snapshot.row_text(run.first_row),
+                         std::regex("ERROR \\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d {55}")))
         << snapshot.row_text(run.first_row);
     std::istringstream report_lines(report_text(run.stage));
     int row = run.first_row + 1;
@@ -326,7 +330,8 @@ TEST_P(FatalReportRunTest, ReportsTheStageWhereTheCursorStood)
     } else {
         CallerTerminal terminal;
         terminal.feed(caller);
-        EXPECT_EQ(diff_cells(terminal, snapshot_cells(snapshot), 1, 24), std::vector<CellDifference>{});
+        EXPECT_EQ(diff_cells(terminal, snapshot_cells(snapshot), 1, 24),
+                  std::vector<CellDifference>{});
     }
 }
 

@@ -56,7 +56,8 @@ TEST_F(FatalReportTest, PrintsTheHintsAndTheStageAndEndsTheDoor)
         write_file("data.txt", "held open");
         file_open_read("data.txt");
         report(stage);
-        EXPECT_EQ(scripted_line().sent, REPORT_LINES + "Error Caused by " + stage + "\r\nEnding program");
+        EXPECT_EQ(scripted_line().sent,
+                  REPORT_LINES + "Error Caused by " + stage + "\r\nEnding program");
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(files_open_count(), 0);
         EXPECT_EQ(current_error_number(), 0);
@@ -120,8 +121,8 @@ TEST_F(FatalReportTest, ASecondFailureStopsPlainly)
 {
     std::filesystem::create_directory("DEBUG.MUL");  // the log of the failed send cannot be written
     scripted_line().failing_writes = -1;
-    EXPECT_EXIT(fatal_error_report(RuntimeError(ERR_FILE_NOT_FOUND), "1"), ::testing::ExitedWithCode(1),
-                "kestrel: KESTREL stopped: Path/File access error");
+    EXPECT_EXIT(fatal_error_report(RuntimeError(ERR_FILE_NOT_FOUND), "1"),
+                ::testing::ExitedWithCode(1), "kestrel: KESTREL stopped: Path/File access error");
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ std::string records(int count)
     return bytes;
 }
 
+// The line of record n of records().
+std::string numbered_line(std::size_t n)
+{
+    return "\x03" "9" + blank_padded("NET" + std::to_string(n)) + "\x03" "2 @" + std::to_string(n);
+}
+
 class NetworksTest : public DoorTest {
 protected:
     NetworkLines read_list(const std::string& data_directory = "")
@@ -82,8 +88,7 @@ TEST_F(NetworksTest, ShowsTheFirstSevenAndReadsEveryRecord)
     write_file("STATDAT.NET", "left from before");
     const NetworkLines lines = read_list("data/");
     for (std::size_t i = 0; i < MAX_SHOWN_NETWORKS; ++i)
-        EXPECT_EQ(lines[i], "\x03" "9" + blank_padded("NET" + std::to_string(i + 1)) + "\x03" "2 @" +
-                                std::to_string(i + 1));
+        EXPECT_EQ(lines[i], numbered_line(i + 1));
     EXPECT_EQ(read_file("STATDAT.NET"), "");
     EXPECT_TRUE(std::filesystem::exists("STATDAT.NET"));
     EXPECT_EQ(files_open_count(), 0);
@@ -104,7 +109,7 @@ TEST_F(NetworksTest, ATrailingPartialRecordIsIgnored)
     for (int extra : {49, 50, 51, 99}) {
         write_file("NETWORKS.DAT", records(3) + std::string(static_cast<std::size_t>(extra), 'x'));
         const NetworkLines lines = read_list();
-        EXPECT_EQ(lines[2], "\x03" "9" + blank_padded("NET3") + "\x03" "2 @3") << extra;
+        EXPECT_EQ(lines[2], numbered_line(3)) << extra;
         EXPECT_EQ(lines[3], "") << extra;
     }
 }
@@ -120,7 +125,7 @@ TEST_F(NetworksTest, BoardsOnLinuxWriteLowerCaseNames)
     write_file("networks.dat", records(1));
     write_file("statdat.net", "old");
     const NetworkLines lines = read_list();
-    EXPECT_EQ(lines[0], "\x03" "9" + blank_padded("NET1") + "\x03" "2 @1");
+    EXPECT_EQ(lines[0], numbered_line(1));
     EXPECT_EQ(read_file("statdat.net"), "");
     EXPECT_FALSE(std::filesystem::exists("STATDAT.NET"));
 }

@@ -101,8 +101,9 @@ TEST_F(StartupTest, NumberedErrorsEndInTheReport)
     EXPECT_EQ(run_kestrel(), 0);
     // The report follows the prompt, where the cursor stood.
     const std::string& sent = scripted_line().sent;
-    EXPECT_NE(sent.find("SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-ERROR 12-24-2026 10:00:00\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        sent.find("SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-ERROR 12-24-2026 10:00:00\r\n"),
+        std::string::npos);
     const std::string end = "Error Caused by 1\r\nEnding program";
     EXPECT_EQ(sent.substr(sent.size() - end.size()), end);
 }
@@ -110,7 +111,8 @@ TEST_F(StartupTest, NumberedErrorsEndInTheReport)
 TEST_F(StartupTest, AFailedNodeSelectionStopsPlainly)
 {
     ScopedEnv instance{"WWIV_INSTANCE", "4"};
-    EXPECT_EXIT(run_kestrel(), ::testing::ExitedWithCode(1), "kestrel: KESTREL stopped: File not found");
+    EXPECT_EXIT(run_kestrel(), ::testing::ExitedWithCode(1),
+                "kestrel: KESTREL stopped: File not found");
 }
 
 }  // namespace

@@ -125,11 +125,28 @@ TEST_F(StatsScreenTest, DrawsThePageAtItsPlaces)
                   {3, "Your On Kestrel's Nest BBS And your Sysop is Mara Quill Your on Node #"},
                   {79, V}}),
         row_with({{1, "\xC3" + repeated(H, 35) + "\xC2" + repeated(H, 41) + "\xB4"}}),
-        row_with({{1, V}, {3, "Handle        =  NIGHTHAWK #1"}, {37, V}, {45, "NetWorks        Node #"}, {79, V}}),
-        row_with({{1, V}, {3, "Realname      =  Mara Quill"}, {37, V}, {45, "======================"}, {79, V}}),
-        row_with({{1, V}, {3, "AGE/SEX       =  34/F"}, {37, V}, {45, "WWIVnet         @1234"}, {79, V}}),
-        row_with({{1, V}, {3, "GOLD          =  1250"}, {37, V}, {45, "FIFTEEN_LETTERS @1"}, {79, V}}),
-        row_with({{1, V}, {3, "Sec Level     =  255"}, {37, V}, {45, NUL_PADDED_NAME + " @40000"}, {79, V}}),
+        row_with({{1, V},
+                  {3, "Handle        =  NIGHTHAWK #1"},
+                  {37, V},
+                  {45, "NetWorks        Node #"},
+                  {79, V}}),
+        row_with({{1, V},
+                  {3, "Realname      =  Mara Quill"},
+                  {37, V},
+                  {45, "======================"},
+                  {79, V}}),
+        row_with({{1, V},
+                  {3, "AGE/SEX       =  34/F"},
+                  {37, V},
+                  {45, "WWIVnet         @1234"},
+                  {79, V}}),
+        row_with(
+            {{1, V}, {3, "GOLD          =  1250"}, {37, V}, {45, "FIFTEEN_LETTERS @1"}, {79, V}}),
+        row_with({{1, V},
+                  {3, "Sec Level     =  255"},
+                  {37, V},
+                  {45, NUL_PADDED_NAME + " @40000"},
+                  {79, V}}),
         row_with({{1, V}, {3, "Baud          =  38400/38400"}, {37, V}, {79, V}}),
         row_with({{1, V}, {3, "Screen        =  ANSI 80X25"}, {37, V}, {79, V}}),
         row_with({{1, V}, {3, "Uploads K     =  4096"}, {37, V}, {79, V}}),
@@ -193,16 +210,19 @@ TEST_F(StatsScreenTest, ACallerWithoutAnsiGetsOneLineAndNothingIsRead)
 TEST_F(StatsScreenTest, FailuresNameTheStageTheyCameIn)
 {
     std::filesystem::remove("CHAIN.TXT");
-    EXPECT_EQ(run_failing_page(), std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("2")));
+    EXPECT_EQ(run_failing_page(),
+              std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("2")));
 
     std::vector<std::string> short_chain = chain_lines();
     short_chain.pop_back();
     write_file("CHAIN.TXT", crlf_lines(short_chain));
-    EXPECT_EQ(run_failing_page(), std::make_pair(static_cast<int>(ERR_INPUT_PAST_END), std::string("2")));
+    EXPECT_EQ(run_failing_page(),
+              std::make_pair(static_cast<int>(ERR_INPUT_PAST_END), std::string("2")));
 
     write_file("CHAIN.TXT", crlf_lines(chain_lines()));
     std::filesystem::remove("data/NETWORKS.DAT");
-    EXPECT_EQ(run_failing_page(), std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("1")));
+    EXPECT_EQ(run_failing_page(),
+              std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("1")));
     EXPECT_FALSE(std::filesystem::exists("STATDAT.NET"));
 }
 

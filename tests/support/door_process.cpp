@@ -23,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadline_after(double seconds)
 {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 int ms_until(Clock::time_point deadline, int at_most_ms)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0)
         return 0;
     return static_cast<int>(std::min<long long>(left, at_most_ms));
@@ -267,7 +269,8 @@ std::string Snapshot::text_at(int row, int column, int count) const
 {
     std::string text;
     const std::u32string& cells = rows.at(static_cast<std::size_t>(row - 1));
-    for (char32_t glyph : cells.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count)))
+    for (char32_t glyph :
+         cells.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count)))
         append_utf8(text, glyph);
     return text;
 }
@@ -286,24 +289,29 @@ Snapshot parse_snapshot(const std::string& text)
         throw std::runtime_error("snapshot: bad header " + line);
     next_line("cursor line");
     char shown[16] = {};
-    if (std::sscanf(line.c_str(), "cursor %d %d %15s", &snapshot.cursor_row, &snapshot.cursor_column, shown) != 3)
+    if (std::sscanf(line.c_str(), "cursor %d %d %15s", &snapshot.cursor_row,
+                    &snapshot.cursor_column, shown) != 3)
         throw std::runtime_error("snapshot: bad cursor line " + line);
     snapshot.cursor_shown = std::string(shown) == "shown";
     next_line("window line");
-    if (std::sscanf(line.c_str(), "window %d %d", &snapshot.window_top, &snapshot.window_bottom) != 2)
+    if (std::sscanf(line.c_str(), "window %d %d", &snapshot.window_top, &snapshot.window_bottom) !=
+        2)
         throw std::runtime_error("snapshot: bad window line " + line);
     for (std::u32string& row : snapshot.rows) {
         next_line("text row");
         row = decode_utf8(line);
         if (row.size() != 80)
-            throw std::runtime_error("snapshot: a text row of " + std::to_string(row.size()) + " glyphs");
+            throw std::runtime_error("snapshot: a text row of " + std::to_string(row.size()) +
+                                     " glyphs");
     }
     for (auto& attributes : snapshot.attributes) {
         next_line("attribute row");
         if (line.size() != 160)
-            throw std::runtime_error("snapshot: an attribute row of " + std::to_string(line.size()));
+            throw std::runtime_error("snapshot: an attribute row of " +
+                                     std::to_string(line.size()));
         for (std::size_t column = 0; column < 80; ++column)
-            attributes[column] = static_cast<std::uint8_t>(std::stoi(line.substr(column * 2, 2), nullptr, 16));
+            attributes[column] =
+                static_cast<std::uint8_t>(std::stoi(line.substr(column * 2, 2), nullptr, 16));
     }
     return snapshot;
 }
