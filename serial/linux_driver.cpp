@@ -246,6 +246,18 @@ void wait_until_line_takes_output()
     poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
 }
 
+// The carrier test in front of a write, as cheap as the line allows: a line
+// with modem lines is asked for carrier detect; on a line without them the
+// write itself fails once the peer is gone (EIO, EPIPE), so only what is
+// already known is looked at. A write that waited for the line asks again.
+bool carrier_gone_before_write(bool waited)
+{
+    if (port.line.has_modem_lines || waited)
+        return carrier_absent();
+    wait_look_after_hangup_signal();
+    return port.hung_up || wait_line_hung_up();
+}
+
 std::int16_t write_byte(std::int16_t byte)
 {
     if (port.state == PortState::no_line)
@@ -253,8 +265,8 @@ std::int16_t write_byte(std::int16_t byte)
     if (port.state == PortState::failed)
         return GAVE_UP;
     unsigned char octet = static_cast<unsigned char>(byte);
-    for (;;) {
-        if (watch_carrier && carrier_absent())
+    for (bool waited = false;; waited = true) {
+        if (watch_carrier && carrier_gone_before_write(waited))
             return GAVE_UP;
         // Unwatched, a byte for a line that is gone is lost, as a UART
         // sends into a dead line.
