@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -209,17 +211,30 @@ void paint_cell(std::string& out, int row, int column, const ScreenCell& cell)
     painted.cursor_column = column + 1;
 }
 
+// Every wait pass flushes, so a row that did not change costs one compare of
+// its bytes, not a look at each cell.
+bool row_unchanged(const ScreenCell* model_row, const ScreenCell* painted_row, int columns)
+{
+    static_assert(std::has_unique_object_representations_v<ScreenCell>);
+    return std::memcmp(model_row, painted_row, static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
+}
+
 void paint_changed_cells(std::string& out)
 {
     Painted& painted = console.painted;
     for (int row = 1; row <= painted.rows; ++row) {
+        const std::size_t row_start = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS);
+        const ScreenCell* model_row = &local_screen().cells[row_start];
+        ScreenCell* painted_row = &painted.cells[row_start];
+        if (painted.valid && row_unchanged(model_row, painted_row, painted.columns))
+            continue;
         for (int column = 1; column <= painted.columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1));
-            const ScreenCell& cell = screen_cell(row, column);
-            if (painted.valid && painted.cells[index] == cell)
+            const ScreenCell& cell = model_row[column - 1];
+            ScreenCell& shown = painted_row[column - 1];
+            if (painted.valid && shown == cell)
                 continue;
             paint_cell(out, row, column, cell);
-            painted.cells[index] = cell;
+            shown = cell;
         }
     }
     painted.valid = true;
