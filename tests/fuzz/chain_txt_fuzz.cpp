@@ -1,0 +1,13 @@
+// CHAIN.TXT as the start-up reads it into the door context.
+#include "doormdm/chain_txt.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_one_input([&] {
+        files_provide_memory(CHAIN_TXT_NAME, fuzz_bytes(data, size));
+        read_chain_txt();
+    });
+    return 0;
+}

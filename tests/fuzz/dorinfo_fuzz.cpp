@@ -1,0 +1,14 @@
+// DORINFO1.DEF as the start-up reads it into the door context.
+#include "doormdm/dorinfo.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_one_input([&] {
+        const std::int16_t number = 1;
+        files_provide_memory(dorinfo_name(number), fuzz_bytes(data, size));
+        read_dorinfo(number);
+    });
+    return 0;
+}
