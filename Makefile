@@ -1,10 +1,15 @@
 # The two commands of the README: `make demo` and `make check`.
 BUILD ?= build
+# The same tree under AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# fuzz targets (clang).
+ASAN_BUILD ?= build-asan
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 KESTREL := $(BUILD)/statsdoor/kestrel
+BENCH_BUILD ?= $(BUILD)-bench
 
-.PHONY: all build demo check deps format lint install clean
+.PHONY: all build asan demo check fuzz deps format lint install clean
 
 all: build
 
@@ -15,13 +20,24 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j$(JOBS)
 
+asan: deps
+	CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DKESTREL_FUZZ=ON
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
 # The door in local mode on a scratch copy of the sample node; the repository
 # stays clean.
 demo: build
 	@tools/demo.sh $(KESTREL)
 
-check: build
+# Every test, then every test again under the sanitizers together with a
+# brief run of each fuzz target over its corpus.
+check: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each).
+fuzz: asan
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh $(ASAN_BUILD)
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
@@ -35,4 +51,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
