@@ -57,7 +57,7 @@ void catch_signal(int number, void (*handler)(int))
     sigaction(number, &action, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 void signals_install()
 {

@@ -67,7 +67,7 @@ void wait_on(bool with_line, int max_ms)
     poll_descriptors(with_line, look_only ? 0 : max_ms);
 }
 
-}  // namespace
+} // namespace
 
 void wait_set_line_fd(int fd)
 {

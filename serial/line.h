@@ -9,8 +9,8 @@
 
 struct Line {
     const struct LineBackend* backend = nullptr;
-    int in_fd = -1;   // bytes from the caller
-    int out_fd = -1;  // bytes to the caller
+    int in_fd = -1;  // bytes from the caller
+    int out_fd = -1; // bytes to the caller
     // Carrier detect and DTR are real wires (not a pseudo-terminal).
     bool has_modem_lines = false;
     // The settings found at open, put back at close.
@@ -23,8 +23,8 @@ struct Line {
 struct LineSettings {
     std::int32_t baud = 0;
     std::int16_t data_bits = 8;
-    std::int16_t parity = 0;  // 0 none, 1 odd, 2 even
-    std::int16_t flow = 0;    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    std::int16_t parity = 0; // 0 none, 1 odd, 2 even
+    std::int16_t flow = 0;   // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
     bool keep_flow = false;
 };
 

@@ -31,8 +31,8 @@ constexpr std::array<std::int16_t, 4> COM_BASE_ADDRESSES = {0x3F8, 0x2F8, 0x3E8,
 constexpr int OUTPUT_WAIT_SLICE_MS = 50;
 
 enum class PortState {
-    no_line,  // port 0, no device, or never opened: writes succeed into nothing
-    failed,   // the device could not be opened: writes give up
+    no_line, // port 0, no device, or never opened: writes succeed into nothing
+    failed,  // the device could not be opened: writes give up
     open,
 };
 
@@ -62,7 +62,7 @@ int com_index(std::int16_t port_number)
     return static_cast<int>(base - COM_BASE_ADDRESSES.begin());
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> line_spec_for_port(std::int16_t port_number)
 {
@@ -306,11 +306,11 @@ std::int16_t modem_status()
 }
 
 const SerialDriver LINUX_DRIVER = {
-    open_port, close_port,        data_waiting, read_byte,    write_byte,
+    open_port,         close_port,   data_waiting, read_byte,    write_byte,
     set_carrier_watch, carrier_lost, set_dtr,      modem_status,
 };
 
-}  // namespace
+} // namespace
 
 const SerialDriver& linux_serial_driver()
 {

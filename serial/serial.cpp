@@ -11,7 +11,7 @@ const SerialDriver& driver()
     return installed_driver != nullptr ? *installed_driver : linux_serial_driver();
 }
 
-}  // namespace
+} // namespace
 
 void serial_install_driver(const SerialDriver* driver)
 {

@@ -131,7 +131,7 @@ void set_flow(termios& settings, std::int16_t flow)
         settings.c_cflag |= CRTSCTS;
 }
 
-}  // namespace
+} // namespace
 
 termios terminal_settings(const termios& found, const LineSettings& asked)
 {
@@ -188,6 +188,6 @@ void close_terminal(Line& line)
     line = Line{};
 }
 
-}  // namespace
+} // namespace
 
 const LineBackend TERMINAL_LINE = {open_terminal, configure_terminal, close_terminal};

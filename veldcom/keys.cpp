@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int FUNCTION_KEYS = 10;  // F1-F10
+constexpr int FUNCTION_KEYS = 10; // F1-F10
 
 // 1-10 for F1-F10 (NUL and scan code 59-68), 0 for any other key.
 std::int16_t function_key_number(const std::string& key)
@@ -24,7 +24,7 @@ std::int16_t function_key_number(const std::string& key)
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
 }
 
-}  // namespace
+} // namespace
 
 std::string door_inkey()
 {
@@ -62,7 +62,8 @@ void pause_seconds(std::int16_t seconds)
     // second nearest to now) but is measured on the monotonic clock, so it
     // ends after its seconds also across midnight.
     const double time_of_day = clock_time_of_day();
-    const double deadline = clock_monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
+    const double deadline =
+        clock_monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
     for (;;) {
         if (carrier_check(door.trap_events) == 0)
             return;

@@ -57,7 +57,7 @@ bool is_accepted_rate(std::int32_t baud)
     door_shutdown();
 }
 
-}  // namespace
+} // namespace
 
 void door_init()
 {

@@ -24,7 +24,8 @@ const char* const PROMPT = "SLAP THAT KEY";
 // The sample node with the caller's and the port's rate set to rate.
 void make_node(const std::filesystem::path& directory, const std::string& rate)
 {
-    const std::filesystem::path sample = std::filesystem::path(KESTREL_SOURCE_DIR) / "examples/node";
+    const std::filesystem::path sample =
+        std::filesystem::path(KESTREL_SOURCE_DIR) / "examples/node";
     std::filesystem::copy(sample, directory, std::filesystem::copy_options::recursive);
     std::istringstream chain(read_file(sample / "CHAIN.TXT"));
     std::string lines;
@@ -42,7 +43,8 @@ void make_node(const std::filesystem::path& directory, const std::string& rate)
 
 class CallerLineTest : public ::testing::Test {
 protected:
-    DoorProcess start_door(const std::string& rate, std::vector<std::string> arguments = {"CHAIN.TXT"})
+    DoorProcess start_door(const std::string& rate,
+                           std::vector<std::string> arguments = {"CHAIN.TXT"})
     {
         make_node(node, rate);
         DoorRunOptions options;
@@ -82,7 +84,7 @@ double children_processor_seconds()
 struct RateCase {
     const char* rate;
     speed_t speed;
-    bool xon_xoff;  // flow control 3 above 2400 bit/s
+    bool xon_xoff; // flow control 3 above 2400 bit/s
     bool rts_cts;
 };
 
@@ -133,8 +135,9 @@ TEST_F(CallerLineTest, ARateOf600IsRefusedAndLogged)
     Snapshot screen = read_snapshot(door.snapshot_path());
     EXPECT_EQ(screen.row_text(2).substr(0, 25), "Error Initializing Port! ");
     const std::string log = read_file(node / "DEBUG.MUL");
-    EXPECT_TRUE(std::regex_match(log, std::regex("Invalid Baudrate Error!  KESTREL 3\\.00 Node \\(001\\)"
-                                                 " Date >\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(log, std::regex("Invalid Baudrate Error!  KESTREL 3\\.00 Node \\(001\\)"
+                                         " Date >\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
         << log;
     // The line was never opened.
     EXPECT_EQ(line.receive(50), "");
@@ -183,4 +186,4 @@ TEST_F(CallerLineTest, AHangUpAtTheKeyPromptEndsTheDoorAtOnce)
     EXPECT_EQ(screen.attributes[message_row - 1][29], 0x0C);
 }
 
-}  // namespace
+} // namespace

@@ -64,8 +64,7 @@ protected:
         signals_forget_pending();
     }
 
-    template <typename Wait>
-    static milliseconds time_of(Wait wait)
+    template <typename Wait> static milliseconds time_of(Wait wait)
     {
         auto start = std::chrono::steady_clock::now();
         wait();
@@ -169,4 +168,4 @@ TEST_F(WaitTest, ABrokenPipeDoesNotKillTheDoor)
     close(fds[1]);
 }
 
-}  // namespace
+} // namespace

@@ -83,7 +83,7 @@ struct FormatCase {
     bool odd;
     bool xon_xoff;
     bool rts_cts;
-    std::int16_t irq;  // written back; 7 is what the test passed in
+    std::int16_t irq; // written back; 7 is what the test passed in
 };
 
 class LineFormatTest : public LinuxDriverTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -286,4 +286,4 @@ TEST(LinuxDriverPortTest, LineBehindEachPort)
     EXPECT_EQ(line_spec_for_port(0), std::nullopt);
 }
 
-}  // namespace
+} // namespace

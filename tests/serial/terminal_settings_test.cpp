@@ -27,11 +27,17 @@ TEST(TerminalSettingsTest, DataBitsParityAndOneStopBit)
         tcflag_t format;
     };
     const Case cases[] = {
-        {5, 0, CS5},           {6, 1, CS6 | PARENB | PARODD}, {7, 2, CS7 | PARENB},
-        {8, 0, CS8},           {8, 1, CS8 | PARENB | PARODD}, {8, 2, CS8 | PARENB},
+        {5, 0, CS5},
+        {6, 1, CS6 | PARENB | PARODD},
+        {7, 2, CS7 | PARENB},
+        {8, 0, CS8},
+        {8, 1, CS8 | PARENB | PARODD},
+        {8, 2, CS8 | PARENB},
         // Outside 5-8 the character size stays as found; parity other
         // than odd or even is none.
-        {9, 0, CS7},           {4, 2, CS7 | PARENB},          {8, 3, CS8},
+        {9, 0, CS7},
+        {4, 2, CS7 | PARENB},
+        {8, 3, CS8},
     };
     for (const Case& c : cases) {
         LineSettings asked{9600, c.data_bits, c.parity, 0, false};
@@ -63,4 +69,4 @@ TEST(TerminalSettingsTest, KeptFlowControlIsLeftAsFound)
     EXPECT_EQ(set.c_cflag & CRTSCTS, 0u);
 }
 
-}  // namespace
+} // namespace

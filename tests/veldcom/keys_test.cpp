@@ -213,7 +213,7 @@ TEST_F(KeysTest, APauseAcrossMidnightEndsAfterItsSeconds)
     run_locally();
     midnight_monotonic = 0.0;
     clock_install(&midnight_clock);
-    pause_seconds(2);  // starts at 86400, so runs 2.4 seconds
+    pause_seconds(2); // starts at 86400, so runs 2.4 seconds
     EXPECT_NEAR(midnight_monotonic, 2.4, ONE_PASS);
 }
 
@@ -236,4 +236,4 @@ TEST_F(KeysTest, WithTheTrapLettingItGoOnAPauseStopsAtTheLostCarrier)
     EXPECT_EQ(fake_clock().idle_calls, 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,11 @@
 // A door waiting on a real caller's line: a pseudo-terminal, the real clock
-// and the real serial driver, in a child process so that its ending and its
-// processor use are its own.
+// and the real serial driver, in a child process so that its ending, its
+// signals and its processor use are its own.
 #include "doormdm/door_context.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "serial/serial.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
@@ -14,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,11 +42,13 @@ double processor_seconds()
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-// The child: the door opens the line and pauses; a hang-up must end it.
+// The child: the door opens the line, says it waits, and pauses; only the
+// end of the door ends the pause. What the wait cost goes to report_fd.
 [[noreturn]] void run_waiting_door(int report_fd)
 {
     door_context_reset();
     screen_reset();
+    signals_install();
     clock_install(nullptr);
     clock_mark_start();
     keyboard_install(nullptr);
@@ -58,6 +63,9 @@ double processor_seconds()
     double processor_at_start = 0.0;
     int status = run_door([&] {
         door_init();
+        const char waiting = 'w';
+        if (write(report_fd, &waiting, 1) != 1)
+            _exit(97);
         started = Clock::now();
         processor_at_start = processor_seconds();
         pause_seconds(30);
@@ -78,49 +86,76 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-TEST(LineWaitTest, AHangUpEndsAWaitingDoorAtOnceAndTheWaitCostsNoProcessor)
-{
+class LineWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pipe(report_), 0);
+        door_ = fork();
+        ASSERT_GE(door_, 0);
+        if (door_ == 0) {
+            // Only the caller holds the master, so closing it is a hang-up.
+            close(pty.master());
+            close(report_[0]);
+            run_waiting_door(report_[1]);
+        }
+        close(report_[1]);
+        pollfd report = {report_[0], POLLIN, 0};
+        char waiting = 0;
+        ASSERT_EQ(poll(&report, 1, 5000), 1);
+        ASSERT_EQ(read(report_[0], &waiting, 1), 1);
+        ASSERT_EQ(waiting, 'w');
+    }
+
+    void TearDown() override
+    {
+        if (door_ > 0 && !ended_) {
+            kill(door_, SIGKILL);
+            waitpid(door_, nullptr, 0);
+        }
+        close(report_[0]);
+    }
+
+    // The door's exit status once it ended within seconds, else -1.
+    int end_within(double seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (waitpid(door_, &status, WNOHANG) == 0) {
+            if (Clock::now() >= deadline)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    WaitUse wait_use()
+    {
+        WaitUse use;
+        EXPECT_EQ(read(report_[0], &use, sizeof use), static_cast<ssize_t>(sizeof use));
+        return use;
+    }
+
     ScratchDir scratch;
     PtyPair pty;
     const std::string snapshot = (scratch.path() / "screen.txt").string();
-    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
-    ScopedEnv com2("KESTREL_COM2", pty.slave_name());
-    ScopedEnv dump("KESTREL_SCREEN_DUMP", snapshot);
-    ScopedEnv no_console("KESTREL_CONSOLE", "none");
+    ScopedEnv no_line{"KESTREL_LINE", std::nullopt};
+    ScopedEnv com2{"KESTREL_COM2", pty.slave_name()};
+    ScopedEnv dump{"KESTREL_SCREEN_DUMP", snapshot};
+    ScopedEnv no_console{"KESTREL_CONSOLE", "none"};
+    int report_[2] = {-1, -1};
+    pid_t door_ = -1;
+    bool ended_ = false;
+};
 
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Only the caller holds the master, so closing it is a hang-up.
-        close(pty.master());
-        close(report[0]);
-        run_waiting_door(report[1]);
-    }
-    close(report[1]);
-
+TEST_F(LineWaitTest, AHangUpEndsTheWaitAtOnceAndTheWaitCostsNoProcessor)
+{
     std::this_thread::sleep_for(std::chrono::seconds(3));
     pty.hang_up();
-    auto hung_up = Clock::now();
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           Clock::now() - hung_up < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto took = Clock::now() - hung_up;
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_EQ(ended, child) << "the door did not end after the hang-up";
-    EXPECT_LT(took, std::chrono::seconds(1));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(end_within(1.0), 0);
 
-    WaitUse use;
-    ASSERT_EQ(read(report[0], &use, sizeof use), static_cast<ssize_t>(sizeof use));
-    close(report[0]);
+    const WaitUse use = wait_use();
     const double share = use.processor_seconds / use.wall_seconds;
     RecordProperty("wait_processor_percent", std::to_string(share * 100.0));
     std::printf("waited %.3f s using %.4f s of processor (%.3f%%)\n", use.wall_seconds,
@@ -135,4 +170,21 @@ TEST(LineWaitTest, AHangUpEndsAWaitingDoorAtOnceAndTheWaitCostsNoProcessor)
     EXPECT_EQ(dumped[3 + SCREEN_ROWS + 1].substr(29 * 2, 2), "0c");
 }
 
-}  // namespace
+TEST_F(LineWaitTest, TerminateEndsTheDoorAndHandsTheLineBack)
+{
+    EXPECT_NE(pty.slave_settings().c_lflag, pty.initial_settings().c_lflag);
+    kill(door_, SIGTERM);
+    EXPECT_EQ(end_within(1.0), 0);
+    EXPECT_EQ(pty.slave_settings().c_lflag, pty.initial_settings().c_lflag);
+    EXPECT_EQ(lines_of(read_file(snapshot)).at(3 + 1), std::string(80, ' '));
+}
+
+TEST_F(LineWaitTest, AHangUpSignalWithTheCallerStillThereChangesNothing)
+{
+    kill(door_, SIGHUP);
+    EXPECT_EQ(end_within(0.3), -1);
+    pty.hang_up();
+    EXPECT_EQ(end_within(1.0), 0);
+}
+
+} // namespace

@@ -255,7 +255,7 @@ TEST_F(PortTest, ASendTestsTheCarrierFirst)
 TEST_F(PortTest, HangUpDropsDtrAndTheCarrierLossEndsTheFirstPause)
 {
     open_scripted_line();
-    scripted_line().carrier = false;  // as the modem drops it with DTR
+    scripted_line().carrier = false; // as the modem drops it with DTR
     const double start = fake_clock().monotonic;
     EXPECT_EQ(run_door(hang_up), 0);
     EXPECT_EQ(scripted_line().dtr, 0);
@@ -332,4 +332,4 @@ TEST_F(PortTest, ASendCutShortByAnEndRequestEndsWithoutALogLine)
     signals_forget_pending();
 }
 
-}  // namespace
+} // namespace
