@@ -1,0 +1,26 @@
+// The door's own ANSI interpreter, which draws every line of an ANSI file on
+// the local screen.
+#include "micro/sample_texts.h"
+
+#include "doormdm/door_context.h"
+#include "platform/screen.h"
+#include "veldcom/local_ansi.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_LocalAnsiPrintAnsiLine(benchmark::State& state)
+{
+    door_context_reset();
+    door.status_line_on = FLAG_ON;
+    screen_reset();
+    local_ansi_state = LocalAnsiState{};
+    for (auto _ : state)
+        local_ansi_print(ANSI_ART_LINE);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ANSI_ART_LINE.size()));
+    door_context_reset();
+}
+BENCHMARK(BM_LocalAnsiPrintAnsiLine);
+
+} // namespace

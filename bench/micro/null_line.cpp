@@ -1,0 +1,64 @@
+#include "micro/null_line.h"
+
+#include "doormdm/door_context.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+#include "veldcom/local_ansi.h"
+#include "veldcom/port.h"
+
+namespace {
+
+std::uint64_t taken = 0;
+
+void open_line(std::int16_t, std::int16_t&, std::int16_t, std::int16_t, std::int32_t, std::int16_t,
+               std::int16_t)
+{
+}
+
+void do_nothing() {}
+
+std::int16_t nothing_waiting()
+{
+    return 0;
+}
+
+std::int16_t take_byte(std::int16_t)
+{
+    ++taken;
+    return -1;
+}
+
+void set_nothing(std::int16_t) {}
+
+const SerialDriver NULL_LINE = {
+    open_line,   do_nothing,      nothing_waiting, nothing_waiting, take_byte,
+    set_nothing, nothing_waiting, set_nothing,     nothing_waiting,
+};
+
+} // namespace
+
+void null_line_install()
+{
+    door_context_reset();
+    screen_reset();
+    local_ansi_state = LocalAnsiState{};
+    serial_install_driver(&NULL_LINE);
+    door.baud_rate = 115200;
+    door.port_number = 2;
+    door.ansi_enabled = FLAG_ON;
+    door.direct_local_output = FLAG_ON;
+    door.status_line_on = FLAG_ON;
+    door_init();
+    taken = 0;
+}
+
+void null_line_remove()
+{
+    serial_install_driver(nullptr);
+    door_context_reset();
+}
+
+std::uint64_t null_line_bytes()
+{
+    return taken;
+}
