@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 KESTREL := $(BUILD)/statsdoor/kestrel
 BENCH_BUILD ?= $(BUILD)-bench
 
-.PHONY: all build asan demo check fuzz deps format lint install clean
+.PHONY: all build asan demo check fuzz bench deps format lint install clean
 
 all: build
 
@@ -39,6 +39,16 @@ check: build asan
 fuzz: asan
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh $(ASAN_BUILD)
 
+# The figures of docs/performance.md: the whole door over pseudo-terminals
+# against cat, then the in-process benchmarks. A build of its own, so the
+# benchmarks never slow down `make check`.
+bench:
+	@bench/check_tools.sh
+	cmake -S . -B $(BENCH_BUILD) -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target kestrel text_file_bench kestrel_micro_bench
+	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	$(BENCH_BUILD)/bench/kestrel_micro_bench
+
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
 format:
@@ -51,4 +61,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

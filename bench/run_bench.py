@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark of the door, as a board runs it.
+
+The door runs in a scratch copy of examples/node with a CHAIN.TXT that puts
+the caller online (caller 38400, port 115200, COM2), its caller's line on a
+pseudo-terminal (KESTREL_COM2=/dev/pts/N) and its sysop console on another
+(KESTREL_CONSOLE=/dev/pts/M, 80 x 25). This script plays the caller and the
+sysop's terminal: it reads both as fast as they come.
+
+Reported in one run:
+  page       time from starting kestrel to the whole page (up to the key
+             prompt) having reached the caller, against cat of the same bytes
+             to the same kind of pty started the same way; median of --runs
+  wait       processor time of the door while it waits for the caller's key
+  memory     peak resident set of a whole run (/usr/bin/time -v)
+  text file  show_text_file of a 256 KiB ANSI file to the caller's pty
+  callgrind  instructions of one page run (valgrind --tool=callgrind)
+"""
+
+import argparse
+import fcntl
+import os
+import re
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import tty
+
+# The key prompt ends the page: its text, then its closing colours and "=-".
+PROMPT_END = re.compile(rb"SLAP THAT KEY.{0,40}?=-", re.DOTALL)
+# 8N1: a start bit, 8 data bits, a stop bit.
+LINE_BITS_PER_BYTE = 10
+FASTEST_LINE_RATE = 115200
+TEXT_FILE_BYTES = 256 * 1024
+TIMEOUT = 30.0
+
+
+def fail(message):
+    print(f"run_bench: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+class Pty:
+    """A pseudo-terminal pair; the door or cat drives the slave."""
+
+    def __init__(self, raw=False):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        if raw:
+            tty.setraw(self.slave)
+        self.name = os.ttyname(self.slave)
+        self.received = bytearray()
+        self.last_arrival = None
+        self.first_arrival = None
+
+    def read_some(self):
+        """Takes what the master has; False once the slave side is gone."""
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return False
+        if not data:
+            return False
+        now = time.perf_counter()
+        if self.first_arrival is None:
+            self.first_arrival = now
+        self.last_arrival = now
+        self.received += data
+        return True
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def pump(ptys, until, timeout=TIMEOUT):
+    """Reads every pty until until() holds; False on timeout."""
+    deadline = time.perf_counter() + timeout
+    while not until():
+        left = deadline - time.perf_counter()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([p.master for p in ptys], [], [], min(left, 0.05))
+        for p in ptys:
+            if p.master in ready:
+                p.read_some()
+    return True
+
+
+def drain_until_exit(process, ptys, timeout=TIMEOUT):
+    """Reads every pty until the process ended and nothing more comes."""
+    if not pump(ptys, lambda: process.poll() is not None, timeout):
+        process.kill()
+        process.wait()
+        fail(f"{process.args[0]} did not end within {timeout} s")
+    while True:
+        ready, _, _ = select.select([p.master for p in ptys], [], [], 0.05)
+        if not ready:
+            return
+        if not any(p.read_some() for p in ptys if p.master in ready):
+            return
+
+
+def make_node(source_dir, work_dir, caller_rate, port_rate):
+    node = os.path.join(work_dir, "node")
+    shutil.copytree(os.path.join(source_dir, "examples", "node"), node)
+    chain = os.path.join(node, "CHAIN.TXT")
+    with open(chain, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[19] = str(caller_rate).encode()  # caller's rate
+    lines[30] = str(port_rate).encode()  # port rate
+    with open(chain, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    return node
+
+
+class Door:
+    """Starts programs in the node as the board would: its directory, a
+    small environment, standard input from /dev/null."""
+
+    def __init__(self, build_dir, node):
+        self.kestrel = os.path.join(build_dir, "statsdoor", "kestrel")
+        self.text_file_bench = os.path.join(build_dir, "bench", "text_file_bench")
+        self.node = node
+        for program in (self.kestrel, self.text_file_bench):
+            if not os.access(program, os.X_OK):
+                fail(f"{program} is not built")
+
+    def start(self, command, caller, console=None, stdout=subprocess.DEVNULL):
+        env = {"PATH": "/usr/bin:/bin", "KESTREL_COM2": caller.name,
+               "KESTREL_CONSOLE": console.name if console else "none"}
+        return subprocess.Popen(command, cwd=self.node, env=env, stdin=subprocess.DEVNULL,
+                                stdout=stdout, stderr=subprocess.DEVNULL)
+
+    def page_run(self, prefix=(), key_at_first_byte=False, console=True, hold=0.0,
+                 on_page=None):
+        """One run of the door to its key prompt and the key.
+
+        Returns (seconds to the whole page, the page's bytes, the process).
+        With key_at_first_byte the key is typed as soon as the line is open,
+        so the prompt finds it at once and no wait pass is run (callgrind).
+        on_page(process, ptys) runs between the page and the key."""
+        caller = Pty()
+        sysop = Pty() if console else None
+        ptys = [p for p in (caller, sysop) if p]
+        start = time.perf_counter()
+        process = self.start(list(prefix) + [self.kestrel, "CHAIN.TXT"], caller, sysop)
+        typed = False
+
+        def page_arrived():
+            nonlocal typed
+            if key_at_first_byte and caller.received and not typed:
+                os.write(caller.master, b"x")
+                typed = True
+            return PROMPT_END.search(caller.received) is not None
+
+        if not pump(ptys, page_arrived):
+            process.kill()
+            fail("the page did not reach the caller")
+        seconds = caller.last_arrival - start
+        page = bytes(caller.received[:PROMPT_END.search(caller.received).end()])
+        if on_page:
+            on_page(process, ptys)
+        if not typed:
+            os.write(caller.master, b"x")
+        drain_until_exit(process, ptys)
+        for p in ptys:
+            p.close()
+        return seconds, page, process
+
+    def cat_run(self, page_file, size):
+        caller = Pty(raw=True)
+        start = time.perf_counter()
+        process = subprocess.Popen(["cat", page_file], cwd=self.node, env={"PATH": "/usr/bin:/bin"},
+                                   stdin=subprocess.DEVNULL, stdout=caller.slave,
+                                   stderr=subprocess.DEVNULL)
+        if not pump([caller], lambda: len(caller.received) >= size):
+            fail("cat's bytes did not reach the caller")
+        seconds = caller.last_arrival - start
+        drain_until_exit(process, [caller])
+        caller.close()
+        return seconds
+
+
+def measure_page(door, work_dir, runs):
+    """Door and cat in turns, so both see the same load."""
+    page_file = os.path.join(work_dir, "page.bin")
+    door.page_run()  # warm the caches for both
+    door_times, cat_times = [], []
+    for _ in range(runs):
+        seconds, page, _ = door.page_run()
+        door_times.append(seconds)
+        with open(page_file, "wb") as f:
+            f.write(page)
+        cat_times.append(door.cat_run(page_file, len(page)))
+    door_ms = statistics.median(door_times) * 1000
+    cat_ms = statistics.median(cat_times) * 1000
+    return {"bytes": len(page), "door_ms": door_ms, "cat_ms": cat_ms, "ratio": door_ms / cat_ms,
+            "door_min_ms": min(door_times) * 1000, "door_max_ms": max(door_times) * 1000,
+            "cat_min_ms": min(cat_times) * 1000, "cat_max_ms": max(cat_times) * 1000}
+
+
+def cpu_ns(pid):
+    """Time the process has run on a processor, in nanoseconds."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def wakeups(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def measure_wait(door, seconds):
+    result = {}
+
+    def watch(process, ptys):
+        time.sleep(0.2)  # into the wait loop
+        cpu_before, woken_before = cpu_ns(process.pid), wakeups(process.pid)
+        start = time.perf_counter()
+        pump(ptys, lambda: time.perf_counter() - start >= seconds)
+        elapsed = time.perf_counter() - start
+        used = (cpu_ns(process.pid) - cpu_before) / 1e9
+        result.update(cpu_ms=used * 1000, seconds=elapsed, percent=100 * used / elapsed,
+                      wakeups_per_s=(wakeups(process.pid) - woken_before) / elapsed)
+
+    door.page_run(on_page=watch)
+    return result
+
+
+def measure_memory(door, work_dir, runs=3):
+    peaks = []
+    for i in range(runs):
+        report = os.path.join(work_dir, f"time-{i}.txt")
+        door.page_run(prefix=["/usr/bin/time", "-v", "-o", report])
+        with open(report) as f:
+            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+        if not found:
+            fail("/usr/bin/time -v gave no peak resident set")
+        peaks.append(int(found.group(1)))
+    return {"peak_kb": max(peaks)}
+
+
+def ansi_text_file(path, size):
+    """size bytes of ANSI art: coloured blocks, cursor moves, CR LF lines."""
+    shades = b"\xdb\xb2\xb1\xb0"
+    lines = []
+    total = 0
+    n = 0
+    while total < size:
+        fg, bg = 30 + n % 8, 40 + (n // 8) % 8
+        line = (b"\x1b[%d;%d;%dm" % (n % 2, fg, bg) + shades * 6 + b"\x1b[%d;%dH" % (1 + n % 23, 1 + n % 40)
+                + b"\x1b[1;37m KESTREL'S NEST \x1b[0;36m" + shades[::-1] * 6 + b"\x1b[K\r\n")
+        lines.append(line)
+        total += len(line)
+        n += 1
+    data = b"".join(lines)[:size]
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def measure_text_file(door, work_dir):
+    path = os.path.join(door.node, "BENCH.ANS")
+    data = ansi_text_file(path, TEXT_FILE_BYTES)
+    # Items end at line ends (and commas, of which the file has none).
+    expected = len(data.replace(b"\r\n", b""))
+    caller, sysop = Pty(), Pty()
+    out = os.path.join(work_dir, "text_file_bench.txt")
+    with open(out, "w") as stdout:
+        process = door.start([door.text_file_bench, "BENCH.ANS"], caller, sysop, stdout=stdout)
+        drain_until_exit(process, [caller, sysop])
+    caller.close()
+    sysop.close()
+    received = len(caller.received)
+    if received != expected:
+        fail(f"show_text_file: the caller received {received} bytes, expected {expected}")
+    with open(out) as f:
+        call_seconds = float(re.search(r"show_text_file ([0-9.]+) s", f.read()).group(1))
+    stream_seconds = caller.last_arrival - caller.first_arrival
+    line_bytes_per_s = FASTEST_LINE_RATE / LINE_BITS_PER_BYTE
+    rate = received / stream_seconds
+    return {"file_bytes": len(data), "caller_bytes": received, "stream_s": stream_seconds,
+            "call_s": call_seconds, "bytes_per_s": rate, "line_multiple": rate / line_bytes_per_s}
+
+
+def measure_instructions(door, work_dir):
+    """Instructions of the whole process and of main alone; the key is
+    waiting when the prompt comes, and no console repaints on a timer, so
+    the count does not follow the machine's speed."""
+    counts = {}
+    for label, extra in (("total", []), ("main", ["--toggle-collect=main"])):
+        out = os.path.join(work_dir, f"callgrind-{label}.out")
+        log = os.path.join(work_dir, f"callgrind-{label}.log")
+        prefix = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", f"--log-file={log}"] + extra
+        door.page_run(prefix=prefix, key_at_first_byte=True, console=False)
+        with open(log) as f:
+            found = re.search(r"Collected : (\d+)", f.read())
+        if not found:
+            fail(f"callgrind reported no count (see {log})")
+        counts[label] = int(found.group(1))
+    return counts
+
+
+def machine():
+    lscpu = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+    model = re.search(r"Model name:\s*(.+)", lscpu)
+    return {"cpu": model.group(1).strip() if model else "unknown", "nproc": os.cpu_count(),
+            "kernel": os.uname().release}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="build directory configured with -DKESTREL_BENCH=ON")
+    parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--runs", type=int, default=21, help="page runs of the door and of cat")
+    parser.add_argument("--wait-seconds", type=float, default=5.0)
+    parser.add_argument("--caller-rate", type=int, default=38400)
+    parser.add_argument("--port-rate", type=int, default=115200)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="kestrel-bench-") as work_dir:
+        node = make_node(args.source, work_dir, args.caller_rate, args.port_rate)
+        door = Door(os.path.abspath(args.build), node)
+        m = machine()
+        print(f"machine: {m['cpu']}, {m['nproc']} processors, Linux {m['kernel']}")
+        print(f"line: caller {args.caller_rate}, port {args.port_rate}, COM2 on a pty; sysop console on a pty")
+
+        page = measure_page(door, work_dir, args.runs)
+        print(f"page to the caller: {page['door_ms']:.2f} ms median of {args.runs} "
+              f"(min {page['door_min_ms']:.2f}, max {page['door_max_ms']:.2f}), {page['bytes']} bytes")
+        print(f"cat of the same bytes: {page['cat_ms']:.2f} ms median "
+              f"(min {page['cat_min_ms']:.2f}, max {page['cat_max_ms']:.2f})")
+        print(f"page time ratio door/cat: {page['ratio']:.2f}  (goal: within 4)")
+
+        wait = measure_wait(door, args.wait_seconds)
+        print(f"waiting for a key: {wait['cpu_ms']:.1f} ms of processor in {wait['seconds']:.2f} s = "
+              f"{wait['percent']:.3f}% of one processor, {wait['wakeups_per_s']:.0f} wake-ups/s  (goal: under 0.5%)")
+
+        memory = measure_memory(door, work_dir)
+        print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
+              f"(goal: under 8 MB)")
+
+        text = measure_text_file(door, work_dir)
+        print(f"show_text_file, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes to the caller "
+              f"in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
+              f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  (goal: 20 x)")
+
+        counts = measure_instructions(door, work_dir)
+        print(f"instructions per page run (callgrind): {counts['total']:,} in all, "
+              f"{counts['main']:,} inside main")
+
+
+if __name__ == "__main__":
+    main()
