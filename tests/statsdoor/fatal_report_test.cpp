@@ -57,7 +57,7 @@ TEST_F(FatalReportTest, PrintsTheHintsAndTheStageAndEndsTheDoor)
         file_open_read("data.txt");
         report(stage);
         EXPECT_EQ(scripted_line().sent,
-                  REPORT_LINES + "Error Caused by " + stage + "\r\nEnding program");
+                  REPORT_LINES + "Error Caused by " + (stage + "\r\nEnding program"));
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(files_open_count(), 0);
         EXPECT_EQ(current_error_number(), 0);

@@ -68,6 +68,7 @@ void write_all(int fd, std::string_view bytes)
 std::vector<char*> c_strings(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (std::string& text : texts)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
@@ -111,7 +112,7 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
         environment.push_back("KESTREL_CONSOLE=none");
     }
     for (const auto& [name, value] : options_.environment)
-        environment.push_back(name + "=" + value);
+        environment.emplace_back(name + "=").append(value);
     if (options_.binary.empty())
         throw std::logic_error("DoorRunOptions names no binary");
     std::vector<std::string> arguments = {options_.binary.string()};
