@@ -83,6 +83,7 @@ std::optional<std::string> line_spec_for_port(std::int16_t port_number)
 
 namespace {
 
+// The kind of line a value names; so far every value is a device path.
 const LineBackend& line_backend_for(const std::string&)
 {
     return TERMINAL_LINE;
