@@ -6,7 +6,7 @@
 # keep as a regression goes into tests/fuzz/corpus/<target>/ once fixed.
 set -eu
 
-build=${1:?usage: tools/fuzz.sh BUILD_DIR}
+build=$(cd "${1:?usage: tools/fuzz.sh BUILD_DIR}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -5,14 +5,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
-// Made at the first input and removed when the process exits.
-void enter_scratch_directory()
-{
-    static const ScratchDir scratch;
-}
+// The working directory of the door while it runs one input, made at the
+// first input and removed when the process exits. The fuzzer's own working
+// directory is put back after each input, so its relative paths hold.
+class InputDirectory {
+public:
+    InputDirectory() : previous_(std::filesystem::current_path())
+    {
+        static const ScratchDir scratch;  // enters the directory it makes
+        std::filesystem::current_path(scratch.path());
+    }
+    ~InputDirectory() { std::filesystem::current_path(previous_); }
+    InputDirectory(const InputDirectory&) = delete;
+    InputDirectory& operator=(const InputDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
 
 }  // namespace
 
@@ -23,7 +36,7 @@ std::string fuzz_bytes(const std::uint8_t* data, std::size_t size)
 
 void fuzz_one_input(const std::function<void()>& body)
 {
-    enter_scratch_directory();
+    const InputDirectory directory;
     reset_door_state();
     try {
         body();
