@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
+#include "support/sanitizers.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -124,7 +125,9 @@ TEST_F(FilesTest, ATenMegabyteFileIsReadWithoutHoldingItInMemory)
     file_close(file);
     EXPECT_EQ(count, LINE_COUNT);
     EXPECT_EQ(last, "line 0000000499999");
-    EXPECT_LT(peak_memory_kib() - peak_before, 2048);
+    if (!UNDER_ADDRESS_SANITIZER) {
+        EXPECT_LT(peak_memory_kib() - peak_before, 2048);
+    }
 }
 
 TEST_F(FilesTest, ANameFallsBackToACaseVariantOfItsLastComponent)
