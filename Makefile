@@ -45,7 +45,7 @@ fuzz: asan
 bench:
 	@bench/check_tools.sh
 	cmake -S . -B $(BENCH_BUILD) -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j$(JOBS) --target kestrel text_file_bench kestrel_micro_bench
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target kestrel text_file_bench byte_cat idle_floor kestrel_micro_bench
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 	$(BENCH_BUILD)/bench/kestrel_micro_bench
 

@@ -10,8 +10,11 @@ sysop's terminal: it reads both as fast as they come.
 Reported in one run:
   page       time from starting kestrel to the whole page (up to the key
              prompt) having reached the caller, against cat of the same bytes
-             to the same kind of pty started the same way; median of --runs
-  wait       processor time of the door while it waits for the caller's key
+             to the same kind of pty started the same way; median of --runs.
+             byte_cat, one write per byte and nothing else, shows the floor
+             of a door that writes each byte on its own.
+  wait       processor time of the door while it waits for the caller's key,
+             and that of a process that only wakes as often (idle_floor)
   memory     peak resident set of a whole run (/usr/bin/time -v)
   text file  show_text_file of a 256 KiB ANSI file to the caller's pty
   callgrind  instructions of one page run (valgrind --tool=callgrind)
@@ -127,8 +130,10 @@ class Door:
     def __init__(self, build_dir, node):
         self.kestrel = os.path.join(build_dir, "statsdoor", "kestrel")
         self.text_file_bench = os.path.join(build_dir, "bench", "text_file_bench")
+        self.byte_cat = os.path.join(build_dir, "bench", "byte_cat")
+        self.idle_floor = os.path.join(build_dir, "bench", "idle_floor")
         self.node = node
-        for program in (self.kestrel, self.text_file_bench):
+        for program in (self.kestrel, self.text_file_bench, self.byte_cat, self.idle_floor):
             if not os.access(program, os.X_OK):
                 fail(f"{program} is not built")
 
@@ -138,11 +143,12 @@ class Door:
         return subprocess.Popen(command, cwd=self.node, env=env, stdin=subprocess.DEVNULL,
                                 stdout=stdout, stderr=subprocess.DEVNULL)
 
-    def page_run(self, prefix=(), key_at_first_byte=False, console=True, hold=0.0,
+    def page_run(self, prefix=(), key_at_first_byte=False, console=True,
                  on_page=None):
         """One run of the door to its key prompt and the key.
 
-        Returns (seconds to the whole page, the page's bytes, the process).
+        Returns (seconds to the whole page, seconds to its first byte, the
+        page's bytes).
         With key_at_first_byte the key is typed as soon as the line is open,
         so the prompt finds it at once and no wait pass is run (callgrind).
         on_page(process, ptys) runs between the page and the key."""
@@ -164,6 +170,7 @@ class Door:
             process.kill()
             fail("the page did not reach the caller")
         seconds = caller.last_arrival - start
+        first_byte = caller.first_arrival - start
         page = bytes(caller.received[:PROMPT_END.search(caller.received).end()])
         if on_page:
             on_page(process, ptys)
@@ -172,16 +179,18 @@ class Door:
         drain_until_exit(process, ptys)
         for p in ptys:
             p.close()
-        return seconds, page, process
+        return seconds, first_byte, page
 
-    def cat_run(self, page_file, size):
+    def copy_run(self, command, size):
+        """cat (or byte_cat) of the page to a raw pty on its standard output:
+        seconds until size bytes reached the caller."""
         caller = Pty(raw=True)
         start = time.perf_counter()
-        process = subprocess.Popen(["cat", page_file], cwd=self.node, env={"PATH": "/usr/bin:/bin"},
+        process = subprocess.Popen(command, cwd=self.node, env={"PATH": "/usr/bin:/bin"},
                                    stdin=subprocess.DEVNULL, stdout=caller.slave,
                                    stderr=subprocess.DEVNULL)
         if not pump([caller], lambda: len(caller.received) >= size):
-            fail("cat's bytes did not reach the caller")
+            fail(f"the bytes of {command[0]} did not reach the caller")
         seconds = caller.last_arrival - start
         drain_until_exit(process, [caller])
         caller.close()
@@ -189,21 +198,25 @@ class Door:
 
 
 def measure_page(door, work_dir, runs):
-    """Door and cat in turns, so both see the same load."""
+    """Door, cat and byte_cat in turns, so all see the same load."""
     page_file = os.path.join(work_dir, "page.bin")
-    door.page_run()  # warm the caches for both
-    door_times, cat_times = [], []
+    door.page_run()  # warm the caches for all
+    times = {"door": [], "first_byte": [], "cat": [], "byte_cat": []}
     for _ in range(runs):
-        seconds, page, _ = door.page_run()
-        door_times.append(seconds)
+        seconds, first_byte, page = door.page_run()
+        times["door"].append(seconds)
+        times["first_byte"].append(first_byte)
         with open(page_file, "wb") as f:
             f.write(page)
-        cat_times.append(door.cat_run(page_file, len(page)))
-    door_ms = statistics.median(door_times) * 1000
-    cat_ms = statistics.median(cat_times) * 1000
-    return {"bytes": len(page), "door_ms": door_ms, "cat_ms": cat_ms, "ratio": door_ms / cat_ms,
-            "door_min_ms": min(door_times) * 1000, "door_max_ms": max(door_times) * 1000,
-            "cat_min_ms": min(cat_times) * 1000, "cat_max_ms": max(cat_times) * 1000}
+        times["cat"].append(door.copy_run(["cat", page_file], len(page)))
+        times["byte_cat"].append(door.copy_run([door.byte_cat, page_file], len(page)))
+    result = {"bytes": len(page)}
+    for name, values in times.items():
+        result[name] = {"median": statistics.median(values) * 1000, "min": min(values) * 1000,
+                        "max": max(values) * 1000}
+    result["ratio"] = result["door"]["median"] / result["cat"]["median"]
+    result["floor_ratio"] = result["byte_cat"]["median"] / result["cat"]["median"]
+    return result
 
 
 def cpu_ns(pid):
@@ -234,6 +247,12 @@ def measure_wait(door, seconds):
                       wakeups_per_s=(wakeups(process.pid) - woken_before) / elapsed)
 
     door.page_run(on_page=watch)
+    # The same number of wake-ups from a process that does nothing else.
+    pass_ms = max(1, round(1000 / result["wakeups_per_s"]))
+    floor = subprocess.run([door.idle_floor, str(pass_ms), str(seconds)], capture_output=True, text=True,
+                           check=True).stdout
+    used, elapsed = (float(x) for x in re.search(r"([0-9.]+) s of processor in ([0-9.]+) s", floor).groups())
+    result.update(pass_ms=pass_ms, floor_percent=100 * used / elapsed)
     return result
 
 
@@ -336,15 +355,22 @@ def main():
         print(f"line: caller {args.caller_rate}, port {args.port_rate}, COM2 on a pty; sysop console on a pty")
 
         page = measure_page(door, work_dir, args.runs)
-        print(f"page to the caller: {page['door_ms']:.2f} ms median of {args.runs} "
-              f"(min {page['door_min_ms']:.2f}, max {page['door_max_ms']:.2f}), {page['bytes']} bytes")
-        print(f"cat of the same bytes: {page['cat_ms']:.2f} ms median "
-              f"(min {page['cat_min_ms']:.2f}, max {page['cat_max_ms']:.2f})")
-        print(f"page time ratio door/cat: {page['ratio']:.2f}  (goal: within 4)")
+
+        def line(name):
+            t = page[name]
+            return f"{t['median']:.2f} ms median (min {t['min']:.2f}, max {t['max']:.2f})"
+
+        print(f"page to the caller, {page['bytes']} bytes, {args.runs} runs each:")
+        print(f"  kestrel:                        {line('door')}, first byte at {page['first_byte']['median']:.2f} ms")
+        print(f"  cat of the same bytes:          {line('cat')}")
+        print(f"  byte_cat, one write per byte:   {line('byte_cat')}")
+        print(f"  ratio kestrel/cat: {page['ratio']:.2f}  (goal: within 4; one write per byte alone: "
+              f"{page['floor_ratio']:.2f})")
 
         wait = measure_wait(door, args.wait_seconds)
         print(f"waiting for a key: {wait['cpu_ms']:.1f} ms of processor in {wait['seconds']:.2f} s = "
               f"{wait['percent']:.3f}% of one processor, {wait['wakeups_per_s']:.0f} wake-ups/s  (goal: under 0.5%)")
+        print(f"  a process doing nothing but wake every {wait['pass_ms']} ms: {wait['floor_percent']:.3f}%")
 
         memory = measure_memory(door, work_dir)
         print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
