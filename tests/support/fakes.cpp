@@ -53,6 +53,8 @@ const SerialDriver scripted_driver = {
     },
     [](std::int16_t byte) {
         ++line.write_calls;
+        if (line.drop_carrier_at_write == static_cast<long>(line.sent.size()))
+            line.carrier = false;
         if (line.failing_writes != 0) {
             if (line.failing_writes > 0)
                 --line.failing_writes;

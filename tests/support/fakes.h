@@ -38,6 +38,9 @@ struct ScriptedLine {
     bool carrier = true;
     // The carrier drops once this many bytes were sent (-1: never).
     long drop_carrier_after = -1;
+    // The carrier drops while byte k (from 0) is written, after the door's
+    // carrier test passed, so that write gives up (-1: never).
+    long drop_carrier_at_write = -1;
     // Writes that fail before writes succeed again (-1: every write fails).
     long failing_writes = 0;
     long write_calls = 0;
