@@ -46,5 +46,6 @@ constexpr unsigned char SCAN_INSERT = 82;
 constexpr unsigned char SCAN_DELETE = 83;
 
 // The plain pause of whole seconds: reads nothing from the caller and tests
-// no carrier; ends early when a local key arrives (the key is used up).
+// no carrier; ends early when a local key arrives (the key is used up), and
+// when the caller's line hangs up or the door is asked to end.
 void keyboard_pause_seconds(int seconds);

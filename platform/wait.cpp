@@ -31,9 +31,13 @@ void drop_keyboard(int fd)
         dropped_keyboard_fd = fd;
 }
 
-// Polls the keyboard (and the line when asked) for up to max_ms, waking for
-// a signal too, and drops whatever hung up.
-void poll_descriptors(bool with_line, int max_ms)
+// What a wait asks of the caller's line: its bytes, or only its hang-up (a
+// pause that reads nothing from the caller must not outlast the caller).
+enum class LineWatch { input, hang_up };
+
+// Polls the keyboard and the line for up to max_ms, waking for a signal too,
+// and drops whatever hung up.
+void poll_descriptors(LineWatch watch, int max_ms)
 {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
@@ -41,8 +45,10 @@ void poll_descriptors(bool with_line, int max_ms)
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, POLLIN, 0};
-    if (with_line && line_fd >= 0 && !line_hung_up)
-        fds[count++] = {line_fd, POLLIN, 0};
+    if (line_fd >= 0 && !line_hung_up) {
+        const short events = watch == LineWatch::input ? POLLIN : 0;
+        fds[count++] = {line_fd, events, 0};
+    }
 
     if (poll(fds.data(), count, max_ms) <= 0)
         return;
@@ -58,13 +64,13 @@ void poll_descriptors(bool with_line, int max_ms)
     }
 }
 
-void wait_on(bool with_line, int max_ms)
+void wait_on(LineWatch watch, int max_ms)
 {
     console_flush();
     // A pending signal is acted on by the caller's next test; the
     // descriptors are only looked at, not waited on.
     bool look_only = take_hangup_signal() || end_requested();
-    poll_descriptors(with_line, look_only ? 0 : max_ms);
+    poll_descriptors(watch, look_only ? 0 : max_ms);
 }
 
 } // namespace
@@ -77,18 +83,18 @@ void wait_set_line_fd(int fd)
 
 void wait_for_input(int max_ms)
 {
-    wait_on(true, max_ms);
+    wait_on(LineWatch::input, max_ms);
 }
 
 void wait_for_keyboard(int max_ms)
 {
-    wait_on(false, max_ms);
+    wait_on(LineWatch::hang_up, max_ms);
 }
 
 void wait_look_after_hangup_signal()
 {
     if (take_hangup_signal())
-        poll_descriptors(true, 0);
+        poll_descriptors(LineWatch::input, 0);
 }
 
 bool wait_line_hung_up()

@@ -11,7 +11,8 @@ void wait_set_line_fd(int fd);
 void wait_for_input(int max_ms);
 
 // The same on the keyboard alone, for pauses that read nothing from the
-// caller (bytes waiting on the line must not cut them short).
+// caller (bytes waiting on the line must not cut them short); a hang-up of
+// the line still ends it, so a pause does not outlast the caller.
 void wait_for_keyboard(int max_ms);
 
 // After a SIGHUP, looks at the keyboard and the line at once (dropping what

@@ -98,6 +98,16 @@ TEST_F(WaitTest, TheKeyboardWaitIgnoresTheLine)
     EXPECT_LT(time_of([] { wait_for_keyboard(2000); }), milliseconds(500));
 }
 
+TEST_F(WaitTest, TheKeyboardWaitAndThePauseEndWhenTheLineHangsUp)
+{
+    line.close_writer();
+    EXPECT_LT(time_of([] { wait_for_keyboard(2000); }), milliseconds(500));
+    EXPECT_TRUE(wait_line_hung_up());
+    // Dropped from the poll set: the next wait blocks its time.
+    EXPECT_GE(time_of([] { wait_for_keyboard(100); }), milliseconds(90));
+    EXPECT_LT(time_of([] { keyboard_pause_seconds(6); }), milliseconds(500));
+}
+
 TEST_F(WaitTest, AHungUpLineIsALostCallerAndNoLongerWakesTheWait)
 {
     line.close_writer();
