@@ -53,6 +53,12 @@ public:
     int wait_exit_pressing_console_key(std::string_view key, int interval_ms = 100,
                                        double timeout_seconds = 20);
 
+    // The door's process, for signals a board or the system would send it.
+    pid_t pid() const { return pid_; }
+    // The sysop console's pseudo-terminal, to see how the door handed it
+    // back; nullptr when the run has none.
+    const PtyPair* console_terminal() const { return console_ ? &*console_ : nullptr; }
+
     const std::string& caller_received() const { return caller_received_; }
     const std::string& console_received() const { return console_received_; }
     // Standard output and standard error together.
