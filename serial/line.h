@@ -2,10 +2,20 @@
 // set up and handed back. Each kind is a LineBackend.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include <termios.h>
+
+// A descriptor the door was handed (standard input/output, fd:N): the board
+// goes on using it, so it goes back exactly as found.
+struct InheritedDescriptor {
+    int fd = -1;
+    int status_flags = 0; // O_NONBLOCK and the rest, as found
+    bool is_terminal = false;
+    termios settings{}; // as found, when a terminal
+};
 
 struct Line {
     const struct LineBackend* backend = nullptr;
@@ -16,6 +26,11 @@ struct Line {
     // The settings found at open, put back at close.
     bool has_original = false;
     termios original{};
+    // The descriptors of an inherited line, in and out (one for a socket).
+    std::array<InheritedDescriptor, 2> inherited{};
+    std::size_t inherited_count = 0;
+    // Telnet runs on the line: 0xFF doubled out, commands taken out in.
+    bool telnet = false;
 };
 
 // What serial_open asks of the line. A rate of 0 leaves rate and format as
@@ -40,5 +55,17 @@ struct LineBackend {
 // detect left to the driver), then rate, format and flow as asked.
 termios terminal_settings(const termios& found, const LineSettings& asked);
 
+// A terminal with carrier detect and DTR of its own (not a pseudo-terminal).
+bool terminal_has_modem_lines(int fd);
+// Lets queued output leave for a bounded time, then puts settings back.
+void hand_back_terminal(int fd, const termios& settings);
+
 // A device path: a serial port, a USB adapter or a pseudo-terminal.
 extern const LineBackend TERMINAL_LINE;
+// "stdio": standard input and output, as boards hand a caller over through a
+// pseudo-terminal.
+extern const LineBackend STDIO_LINE;
+// "fd:N": an inherited connected socket on descriptor N.
+extern const LineBackend SOCKET_LINE;
+// "telnet:N": an inherited telnet socket on descriptor N.
+extern const LineBackend TELNET_LINE;

@@ -3,13 +3,17 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
+#include "serial/caller_charset.h"
 #include "serial/line.h"
+#include "serial/telnet.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -31,8 +35,8 @@ constexpr std::array<std::int16_t, 4> COM_BASE_ADDRESSES = {0x3F8, 0x2F8, 0x3E8,
 constexpr int OUTPUT_WAIT_SLICE_MS = 50;
 
 enum class PortState {
-    no_line, // port 0, no device, or never opened: writes succeed into nothing
-    failed,  // the device could not be opened: writes give up
+    no_line, // port 0 or never opened: writes succeed into nothing
+    failed,  // no device, or one that could not be opened: writes give up
     open,
 };
 
@@ -41,6 +45,11 @@ struct LinuxPort {
     Line line;
     bool fossil = false;
     bool hung_up = false;
+    LineCharset charset = LineCharset::cp437;
+    // Bytes change on their way to or from the caller (telnet, UTF-8).
+    bool translated = false;
+    TelnetState telnet;
+    Utf8KeyDecoder key_decoder;
     std::array<unsigned char, 512> received{};
     std::size_t next_received = 0;
     std::size_t end_received = 0;
@@ -83,9 +92,15 @@ std::optional<std::string> line_spec_for_port(std::int16_t port_number)
 
 namespace {
 
-// The kind of line a value names; so far every value is a device path.
-const LineBackend& line_backend_for(const std::string&)
+// The kind of line a value names: stdio, fd:N, telnet:N, else a device path.
+const LineBackend& line_backend_for(const std::string& spec)
 {
+    if (spec == "stdio")
+        return STDIO_LINE;
+    if (spec.rfind("fd:", 0) == 0)
+        return SOCKET_LINE;
+    if (spec.rfind("telnet:", 0) == 0)
+        return TELNET_LINE;
     return TERMINAL_LINE;
 }
 
@@ -154,18 +169,22 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
         settings.keep_flow = true;
     }
     port.fossil = use_fossil != 0;
-
-    std::optional<std::string> spec = line_spec_for_port(port_number);
-    if (!spec)
+    if (port_number == 0)
         return;
-    const LineBackend& backend = line_backend_for(*spec);
-    if (!backend.open(port.line, *spec)) {
+
+    // A port with no device fails as one that cannot be opened would, so
+    // the failed write in the log tells the sysop the port is wrong.
+    std::optional<std::string> spec = line_spec_for_port(port_number);
+    const LineBackend* backend = spec ? &line_backend_for(*spec) : nullptr;
+    if (backend == nullptr || !backend->open(port.line, *spec)) {
         port.state = PortState::failed;
         return;
     }
-    port.line.backend = &backend;
-    backend.configure(port.line, settings);
+    port.line.backend = backend;
+    backend->configure(port.line, settings);
     port.state = PortState::open;
+    port.charset = line_charset_from_environment();
+    port.translated = port.line.telnet || port.charset == LineCharset::utf8;
     if (port.fossil && fossil_takes_rate)
         irq = FOSSIL_ANSWER;
     if (port.line.has_modem_lines)
@@ -177,11 +196,13 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     }
 }
 
-// A line without modem lines has its carrier while the peer is connected.
+// A line without modem lines has its carrier while the peer is connected; a
+// socket whose peer closed its end reads as hung up too.
 bool peer_hung_up()
 {
-    pollfd line = {port.line.in_fd, 0, 0};
-    return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    pollfd line = {port.line.in_fd, POLLRDHUP, 0};
+    return poll(&line, 1, 0) > 0 &&
+           (line.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
 }
 
 bool carrier_absent()
@@ -211,6 +232,90 @@ bool is_retry(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+void wait_until_line_takes_output()
+{
+    pollfd line = {port.line.out_fd, POLLOUT, 0};
+    poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
+}
+
+// The carrier test in front of a write, as cheap as the line allows: a line
+// with modem lines is asked for carrier detect; on a line without them the
+// write itself fails once the peer is gone (EIO, EPIPE), so only what is
+// already known is looked at. A write that waited for the line asks again.
+bool carrier_gone_before_write(bool waited)
+{
+    if (port.line.has_modem_lines || waited)
+        return carrier_absent();
+    wait_look_after_hangup_signal();
+    return port.hung_up || wait_line_hung_up();
+}
+
+// Hands all of bytes to the line, waiting for it as needed.
+std::int16_t send_to_line(std::string_view bytes)
+{
+    for (bool waited = false;; waited = true) {
+        if (watch_carrier && carrier_gone_before_write(waited))
+            return GAVE_UP;
+        // Unwatched, bytes for a line that is gone are lost, as a UART
+        // sends into a dead line.
+        if (port.hung_up)
+            return SENT;
+        ssize_t count = write(port.line.out_fd, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            if (bytes.empty())
+                return SENT;
+            continue;
+        }
+        if (count < 0 && is_retry(errno)) {
+            if (end_requested())
+                return GAVE_UP;
+            wait_until_line_takes_output();
+            continue;
+        }
+        port.hung_up = true;
+    }
+}
+
+// One byte as the caller's line carries it: a UTF-8 terminal gets the glyph,
+// telnet doubles 0xFF.
+std::string bytes_for_caller(unsigned char byte)
+{
+    std::string encoded;
+    if (port.charset == LineCharset::utf8)
+        append_cp437_as_utf8(encoded, byte);
+    else
+        encoded.push_back(static_cast<char>(byte));
+    if (!port.line.telnet)
+        return encoded;
+    std::string wire;
+    for (char c : encoded)
+        telnet_append_data(wire, static_cast<unsigned char>(c));
+    return wire;
+}
+
+// The bytes just read, as the door takes them: telnet commands answered and
+// taken out, UTF-8 keys turned into code page 437. Returns how many are left.
+std::size_t translate_received(std::size_t count)
+{
+    std::string from_line(reinterpret_cast<const char*>(port.received.data()), count);
+    std::string replies;
+    if (port.line.telnet) {
+        std::string data;
+        telnet_receive(port.telnet, from_line, data, replies);
+        from_line = std::move(data);
+    }
+    if (port.charset == LineCharset::utf8) {
+        std::string keys;
+        utf8_keys_to_cp437(port.key_decoder, from_line, keys);
+        from_line = std::move(keys);
+    }
+    std::copy(from_line.begin(), from_line.end(), port.received.begin());
+    if (!replies.empty())
+        send_to_line(replies);
+    return from_line.size();
+}
+
 bool fill_received()
 {
     if (port.next_received < port.end_received)
@@ -221,7 +326,9 @@ bool fill_received()
     if (count > 0) {
         port.next_received = 0;
         port.end_received = static_cast<std::size_t>(count);
-        return true;
+        if (port.translated)
+            port.end_received = translate_received(port.end_received);
+        return port.end_received > 0;
     }
     // End of file or a failed read: the peer is gone.
     if (count == 0 || !is_retry(errno))
@@ -241,49 +348,18 @@ std::int16_t read_byte()
     return port.received[port.next_received++];
 }
 
-void wait_until_line_takes_output()
-{
-    pollfd line = {port.line.out_fd, POLLOUT, 0};
-    poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
-}
-
-// The carrier test in front of a write, as cheap as the line allows: a line
-// with modem lines is asked for carrier detect; on a line without them the
-// write itself fails once the peer is gone (EIO, EPIPE), so only what is
-// already known is looked at. A write that waited for the line asks again.
-bool carrier_gone_before_write(bool waited)
-{
-    if (port.line.has_modem_lines || waited)
-        return carrier_absent();
-    wait_look_after_hangup_signal();
-    return port.hung_up || wait_line_hung_up();
-}
-
+// One call hands the byte to the line in one write, whatever it becomes on
+// the way (a UTF-8 glyph, a doubled 0xFF).
 std::int16_t write_byte(std::int16_t byte)
 {
     if (port.state == PortState::no_line)
         return SENT;
     if (port.state == PortState::failed)
         return GAVE_UP;
-    unsigned char octet = static_cast<unsigned char>(byte);
-    for (bool waited = false;; waited = true) {
-        if (watch_carrier && carrier_gone_before_write(waited))
-            return GAVE_UP;
-        // Unwatched, a byte for a line that is gone is lost, as a UART
-        // sends into a dead line.
-        if (port.hung_up)
-            return SENT;
-        ssize_t count = write(port.line.out_fd, &octet, 1);
-        if (count == 1)
-            return SENT;
-        if (count < 0 && is_retry(errno)) {
-            if (end_requested())
-                return GAVE_UP;
-            wait_until_line_takes_output();
-            continue;
-        }
-        port.hung_up = true;
-    }
+    const char octet = static_cast<char>(byte);
+    if (!port.translated)
+        return send_to_line(std::string_view(&octet, 1));
+    return send_to_line(bytes_for_caller(static_cast<unsigned char>(octet)));
 }
 
 void set_carrier_watch(std::int16_t mode)

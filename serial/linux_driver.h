@@ -1,5 +1,6 @@
 // The serial driver of this platform: the port's line is a terminal device
-// (a UART, a USB adapter, a pseudo-terminal) chosen from the environment.
+// (a UART, a USB adapter, a pseudo-terminal), standard input/output or an
+// inherited socket, chosen from the environment.
 #pragma once
 
 #include "serial/serial.h"

@@ -2,9 +2,9 @@
 // FOSSIL. Arguments and results are 16-bit unless noted.
 //
 // Behind a port number stands, in this order: KESTREL_LINE, KESTREL_COM<n>,
-// then /dev/ttyS0-3 for COM1-COM4 (and their base addresses). Port 0, a port
-// with no device and a port never opened send nothing and report success;
-// a device that cannot be opened leaves writes failing.
+// then /dev/ttyS0-3 for COM1-COM4 (and their base addresses). Port 0 and a
+// port never opened send nothing and report success; a port with no device,
+// or one that cannot be opened, leaves writes failing.
 #pragma once
 
 #include <cstdint>

@@ -65,12 +65,6 @@ bool is_pseudo_terminal(int fd)
     return name != nullptr && std::strncmp(name, "/dev/pts/", 9) == 0;
 }
 
-bool has_modem_lines(int fd)
-{
-    int status = 0;
-    return ioctl(fd, TIOCMGET, &status) == 0 && !is_pseudo_terminal(fd);
-}
-
 // No echo, no line editing, no translation of characters either way, no
 // signals from bytes. Character size and parity are left to the format, flow
 // control to the flow code. The driver watches carrier detect itself, so the
@@ -133,6 +127,12 @@ void set_flow(termios& settings, std::int16_t flow)
 
 } // namespace
 
+bool terminal_has_modem_lines(int fd)
+{
+    int status = 0;
+    return ioctl(fd, TIOCMGET, &status) == 0 && !is_pseudo_terminal(fd);
+}
+
 termios terminal_settings(const termios& found, const LineSettings& asked)
 {
     termios settings = found;
@@ -157,6 +157,16 @@ void drain_output(int fd)
         poll(nullptr, 0, DRAIN_STEP_MS);
 }
 
+} // namespace
+
+void hand_back_terminal(int fd, const termios& settings)
+{
+    drain_output(fd);
+    tcsetattr(fd, TCSANOW, &settings);
+}
+
+namespace {
+
 bool open_terminal(Line& line, const std::string& path)
 {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -166,7 +176,7 @@ bool open_terminal(Line& line, const std::string& path)
     line.out_fd = fd;
     line.has_original = tcgetattr(fd, &line.original) == 0;
     line.original.c_cflag &= ~HUPCL;
-    line.has_modem_lines = has_modem_lines(fd);
+    line.has_modem_lines = terminal_has_modem_lines(fd);
     return true;
 }
 
@@ -180,10 +190,8 @@ void configure_terminal(Line& line, const LineSettings& asked)
 
 void close_terminal(Line& line)
 {
-    if (line.has_original) {
-        drain_output(line.out_fd);
-        tcsetattr(line.out_fd, TCSANOW, &line.original);
-    }
+    if (line.has_original)
+        hand_back_terminal(line.out_fd, line.original);
     close(line.out_fd);
     line = Line{};
 }

@@ -222,37 +222,40 @@ TEST_F(LinuxDriverTest, FossilModemStatusIsZero)
     EXPECT_EQ(serial_modem_status(), 0);
 }
 
-TEST(LinuxDriverPortTest, WithoutALineWritesSucceedAndTheCarrierStays)
+TEST(LinuxDriverPortTest, PortZeroWritesSucceedAndTheCarrierStays)
 {
     serial_install_driver(nullptr);
-    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
-    ScopedEnv no_com7("KESTREL_COM7", std::nullopt);
+    ScopedEnv line("KESTREL_LINE", "/nonexistent/ttyS9");
     serial_set_carrier_watch(1);
-    for (std::int16_t port : {std::int16_t{0}, std::int16_t{7}}) {
-        std::int16_t irq = 0;
-        serial_open(port, irq, 8, 0, 2400, 0, 0);
-        EXPECT_NE(serial_write_byte('x'), 0) << "port " << port;
-        EXPECT_EQ(serial_carrier_lost(), 0) << "port " << port;
-        EXPECT_EQ(serial_data_waiting(), 0) << "port " << port;
-        serial_close();
-    }
+    std::int16_t irq = 0;
+    serial_open(0, irq, 8, 0, 2400, 0, 0);
+    EXPECT_NE(serial_write_byte('x'), 0);
+    EXPECT_EQ(serial_carrier_lost(), 0);
+    EXPECT_EQ(serial_data_waiting(), 0);
+    serial_close();
     // Never opened at all.
     EXPECT_NE(serial_write_byte('x'), 0);
     serial_set_carrier_watch(0);
 }
 
-TEST(LinuxDriverPortTest, ADeviceThatCannotBeOpenedMakesWritesGiveUp)
+// A device that will not open, and a port with no device at all (COM7 has
+// none without KESTREL_COM7): the writes give up, so the failed send is
+// logged and the sysop learns the port is wrong.
+TEST(LinuxDriverPortTest, APortWhoseLineCannotBeOpenedMakesWritesGiveUp)
 {
     serial_install_driver(nullptr);
     ScopedEnv no_line("KESTREL_LINE", std::nullopt);
     ScopedEnv com2("KESTREL_COM2", "/nonexistent/ttyS9");
-    std::int16_t irq = 0;
-    serial_open(2, irq, 8, 0, 2400, 0, 1);
-    EXPECT_EQ(serial_write_byte('x'), 0);
-    EXPECT_EQ(serial_carrier_lost(), 0);
-    EXPECT_EQ(irq, 0);
-    serial_close();
-    EXPECT_NE(serial_write_byte('x'), 0);
+    ScopedEnv no_com7("KESTREL_COM7", std::nullopt);
+    for (std::int16_t port : {std::int16_t{2}, std::int16_t{7}}) {
+        std::int16_t irq = 0;
+        serial_open(port, irq, 8, 0, 2400, 0, 1);
+        EXPECT_EQ(serial_write_byte('x'), 0) << "port " << port;
+        EXPECT_EQ(serial_carrier_lost(), 0) << "port " << port;
+        EXPECT_EQ(irq, 0) << "port " << port;
+        serial_close();
+        EXPECT_NE(serial_write_byte('x'), 0) << "port " << port;
+    }
 }
 
 TEST(LinuxDriverPortTest, LineBehindEachPort)

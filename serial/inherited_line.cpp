@@ -1,0 +1,114 @@
+// Lines the door is handed rather than opens: standard input/output and
+// inherited sockets. The board goes on using them after the door, so each
+// descriptor gets its file status flags and terminal settings back.
+#include "serial/line.h"
+
+#include "platform/process.h"
+
+#include <charconv>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Notes how fd was found; changes nothing. False when fd is not open.
+bool note_as_found(Line& line, int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return false;
+    InheritedDescriptor& noted = line.inherited[line.inherited_count++];
+    noted.fd = fd;
+    noted.status_flags = flags;
+    noted.is_terminal = tcgetattr(fd, &noted.settings) == 0;
+    return true;
+}
+
+// The driver reads and writes without blocking. Everything is noted before
+// anything changes: descriptors sharing one open file share its flags.
+bool take_descriptors(Line& line, int in_fd, int out_fd)
+{
+    Line taken;
+    if (!note_as_found(taken, in_fd) || (out_fd != in_fd && !note_as_found(taken, out_fd)))
+        return false;
+    for (std::size_t i = 0; i < taken.inherited_count; ++i) {
+        const InheritedDescriptor& noted = taken.inherited[i];
+        fcntl(noted.fd, F_SETFL, noted.status_flags | O_NONBLOCK);
+    }
+    taken.in_fd = in_fd;
+    taken.out_fd = out_fd;
+    taken.has_modem_lines = taken.inherited[0].is_terminal && terminal_has_modem_lines(in_fd);
+    line = taken;
+    return true;
+}
+
+// The N of "fd:N" or "telnet:N"; -1 when it is not a descriptor number.
+int descriptor_in(const std::string& spec)
+{
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string::npos)
+        return -1;
+    const char* first = spec.data() + colon + 1;
+    const char* last = spec.data() + spec.size();
+    int fd = -1;
+    const auto [end, error] = std::from_chars(first, last, fd);
+    if (first == last || error != std::errc{} || end != last)
+        return -1;
+    return fd;
+}
+
+bool open_stdio(Line& line, const std::string&)
+{
+    if (!take_descriptors(line, STDIN_FILENO, STDOUT_FILENO))
+        return false;
+    // A board that hands the caller over on standard input/output hands
+    // standard error over with them.
+    process_set_stderr_is_line(true);
+    return true;
+}
+
+bool open_socket(Line& line, const std::string& spec)
+{
+    const int fd = descriptor_in(spec);
+    return fd >= 0 && take_descriptors(line, fd, fd);
+}
+
+bool open_telnet(Line& line, const std::string& spec)
+{
+    if (!open_socket(line, spec))
+        return false;
+    line.telnet = true;
+    return true;
+}
+
+// A terminal among them is set up as any serial line is.
+void configure_descriptors(Line& line, const LineSettings& asked)
+{
+    for (std::size_t i = 0; i < line.inherited_count; ++i) {
+        const InheritedDescriptor& found = line.inherited[i];
+        if (!found.is_terminal)
+            continue;
+        const termios settings = terminal_settings(found.settings, asked);
+        tcsetattr(found.fd, TCSANOW, &settings);
+    }
+}
+
+// Last noted first, so a descriptor noted twice ends as first found. The
+// descriptors stay open: they are the board's.
+void hand_back_descriptors(Line& line)
+{
+    for (std::size_t i = line.inherited_count; i-- > 0;) {
+        const InheritedDescriptor& found = line.inherited[i];
+        if (found.is_terminal)
+            hand_back_terminal(found.fd, found.settings);
+        fcntl(found.fd, F_SETFL, found.status_flags);
+    }
+    line = Line{};
+}
+
+} // namespace
+
+const LineBackend STDIO_LINE = {open_stdio, configure_descriptors, hand_back_descriptors};
+const LineBackend SOCKET_LINE = {open_socket, configure_descriptors, hand_back_descriptors};
+const LineBackend TELNET_LINE = {open_telnet, configure_descriptors, hand_back_descriptors};

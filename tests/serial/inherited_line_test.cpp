@@ -1,0 +1,284 @@
+// Lines the door is handed: an inherited socket (fd:N), the same with telnet
+// on it (telnet:N), and UTF-8 callers. The test holds the caller's end of a
+// socket pair or of a loopback TCP connection.
+#include "platform/process.h"
+#include "serial/serial.h"
+#include "serial/telnet.h"
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Two connected stream sockets: the door's end and the caller's end.
+struct SocketPair {
+    SocketPair()
+    {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw std::runtime_error("socketpair failed");
+        door = ends[0];
+        caller = ends[1];
+    }
+    ~SocketPair()
+    {
+        close(door);
+        if (caller >= 0)
+            close(caller);
+    }
+    int door = -1;
+    int caller = -1;
+};
+
+// A loopback TCP connection, as a telnet board hands its caller over.
+struct TcpConnection {
+    TcpConnection()
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no loopback listener");
+        caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(caller, reinterpret_cast<sockaddr*>(&address), length) != 0)
+            throw std::runtime_error("connect failed");
+        door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(listener);
+    }
+    ~TcpConnection()
+    {
+        close(door);
+        if (caller >= 0)
+            close(caller);
+    }
+    int door = -1;
+    int caller = -1;
+};
+
+void send_all(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What arrived at fd until nothing more came for quiet_ms.
+std::string receive_all(int fd, int quiet_ms = 50)
+{
+    std::string got;
+    pollfd ready = {fd, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&ready, 1, quiet_ms) > 0) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(count));
+    }
+    return got;
+}
+
+std::string read_from_line()
+{
+    std::string got;
+    for (int tries = 0; tries < 50; ++tries) {
+        while (serial_data_waiting() != 0)
+            got.push_back(static_cast<char>(serial_read_byte()));
+        if (!got.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return got;
+}
+
+std::string bytes(std::initializer_list<unsigned> values)
+{
+    std::string text;
+    for (unsigned value : values)
+        text.push_back(static_cast<char>(value));
+    return text;
+}
+
+class InheritedLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { serial_install_driver(nullptr); }
+    void TearDown() override
+    {
+        serial_close();
+        serial_set_carrier_watch(0);
+    }
+
+    void open_line(const std::string& kind, int fd)
+    {
+        line.emplace("KESTREL_LINE", kind + ":" + std::to_string(fd));
+        std::int16_t irq = 0;
+        serial_open(2, irq, 8, 0, 38400, 3, 1);
+        serial_set_carrier_watch(1);
+    }
+
+    void write_to_caller(const std::string& cp437)
+    {
+        for (unsigned char byte : cp437)
+            ASSERT_NE(serial_write_byte(byte), 0);
+    }
+
+    std::optional<ScopedEnv> line;
+    ScopedEnv no_charset{"KESTREL_CALLER_CHARSET", std::nullopt};
+};
+
+TEST_F(InheritedLineTest, ASocketCarriesBytesUntranslatedAndGoesBackAsFound)
+{
+    SocketPair sockets;
+    const int found_flags = fcntl(sockets.door, F_GETFL);
+    ASSERT_EQ(found_flags & O_NONBLOCK, 0);
+    open_line("fd", sockets.door);
+    EXPECT_NE(fcntl(sockets.door, F_GETFL) & O_NONBLOCK, 0);
+
+    const std::string to_caller("\xda\xc4\xff\r\n\x00\x1b[0m", 10);
+    write_to_caller(to_caller);
+    EXPECT_EQ(receive_all(sockets.caller), to_caller);
+    send_all(sockets.caller, bytes({'a', 0xFF, '\r', 0}));
+    EXPECT_EQ(read_from_line(), bytes({'a', 0xFF, '\r', 0}));
+    EXPECT_EQ(serial_carrier_lost(), 0);
+
+    serial_close();
+    EXPECT_EQ(fcntl(sockets.door, F_GETFL), found_flags);
+    // The board's descriptor is still open and still connected.
+    send_all(sockets.door, "back");
+    EXPECT_EQ(receive_all(sockets.caller), "back");
+}
+
+TEST_F(InheritedLineTest, EveryWayOutHandsTheSocketBack)
+{
+    SocketPair sockets;
+    fcntl(sockets.door, F_SETFL, fcntl(sockets.door, F_GETFL) | O_APPEND);
+    const int found_flags = fcntl(sockets.door, F_GETFL);
+    open_line("fd", sockets.door);
+    process_finish();
+    EXPECT_EQ(fcntl(sockets.door, F_GETFL), found_flags);
+}
+
+struct HangUpCase {
+    const char* name;
+    bool tcp;
+};
+
+class SocketHangUpTest : public InheritedLineTest,
+                         public ::testing::WithParamInterface<HangUpCase> {};
+
+// The caller closing its end is a lost carrier, with nothing read or written
+// after it.
+TEST_P(SocketHangUpTest, ThePeerClosingIsALostCarrier)
+{
+    SocketPair pair;
+    TcpConnection tcp;
+    int& caller = GetParam().tcp ? tcp.caller : pair.caller;
+    open_line("fd", GetParam().tcp ? tcp.door : pair.door);
+    EXPECT_EQ(serial_carrier_lost(), 0);
+    close(caller);
+    caller = -1;
+    EXPECT_NE(serial_carrier_lost(), 0);
+    EXPECT_EQ(serial_write_byte('x'), 0);
+    EXPECT_EQ(serial_data_waiting(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, SocketHangUpTest,
+                         ::testing::Values(HangUpCase{"SocketPair", false},
+                                           HangUpCase{"LoopbackTcp", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
+{
+    const int closed = [] {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(fd);
+        return fd;
+    }();
+    for (const std::string& spec :
+         {"fd:" + std::to_string(closed), std::string("fd:"), std::string("fd:x1"),
+          std::string("fd:-1"), std::string("telnet:99999999999")}) {
+        ScopedEnv env("KESTREL_LINE", spec);
+        std::int16_t irq = 0;
+        serial_open(2, irq, 8, 0, 2400, 0, 0);
+        EXPECT_EQ(serial_write_byte('x'), 0) << spec;
+        serial_close();
+    }
+}
+
+TEST_F(InheritedLineTest, TelnetDoublesIacOutAndAnswersNegotiationIn)
+{
+    TcpConnection tcp;
+    open_line("telnet", tcp.door);
+    write_to_caller(bytes({'A', 0xFF, 0xDA}));
+    EXPECT_EQ(receive_all(tcp.caller), bytes({'A', 0xFF, 0xFF, 0xDA}));
+
+    send_all(tcp.caller, bytes({TELNET_IAC, TELNET_DO, TELNET_ECHO, 'y', '\r', '\n', TELNET_IAC,
+                                TELNET_WILL, 31, TELNET_IAC, TELNET_IAC}));
+    EXPECT_EQ(read_from_line(), bytes({'y', '\r', 0xFF}));
+    EXPECT_EQ(receive_all(tcp.caller),
+              bytes({TELNET_IAC, TELNET_WILL, TELNET_ECHO, TELNET_IAC, TELNET_DONT, 31}));
+}
+
+// Nothing but negotiation arrived: no key is waiting, and the door does not
+// read the same bytes again.
+TEST_F(InheritedLineTest, TelnetNegotiationAloneIsNoKey)
+{
+    SocketPair sockets;
+    open_line("telnet", sockets.door);
+    send_all(sockets.caller, bytes({TELNET_IAC, TELNET_DO, TELNET_SUPPRESS_GO_AHEAD}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(serial_data_waiting(), 0);
+    EXPECT_EQ(serial_data_waiting(), 0);
+    EXPECT_EQ(receive_all(sockets.caller),
+              bytes({TELNET_IAC, TELNET_WILL, TELNET_SUPPRESS_GO_AHEAD}));
+}
+
+class Utf8LineTest : public InheritedLineTest, public ::testing::WithParamInterface<const char*> {};
+
+// Each byte the door writes is one write of its whole glyph, so a caller
+// never sees half of one, telnet or not.
+TEST_P(Utf8LineTest, GlyphsOutAndKeysBackIn)
+{
+    ScopedEnv charset("KESTREL_CALLER_CHARSET", "utf-8");
+    SocketPair sockets;
+    open_line(GetParam(), sockets.door);
+    write_to_caller("\xC9\xCD\xBB");
+    EXPECT_EQ(receive_all(sockets.caller), "╔═╗");
+    ASSERT_NE(serial_write_byte(0xFF), 0);
+    EXPECT_EQ(receive_all(sockets.caller), "\u00A0");
+    write_to_caller("\x1b[0;1;33;40mHi\x01");
+    EXPECT_EQ(receive_all(sockets.caller), "\x1b[0;1;33;40mHi\x01");
+
+    send_all(sockets.caller, "é€a\xE2\x94");
+    EXPECT_EQ(read_from_line(), "\x82"
+                                "a");
+    send_all(sockets.caller, "\x8C");
+    EXPECT_EQ(read_from_line(), "\xDA");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Utf8LineTest, ::testing::Values("fd", "telnet"));
+
+// A pseudo-terminal named by path is a terminal line: UTF-8 applies there too.
+TEST_F(InheritedLineTest, Utf8OnATerminalLine)
+{
+    ScopedEnv charset("KESTREL_CALLER_CHARSET", "UTF-8");
+    PtyPair pty;
+    ScopedEnv env("KESTREL_LINE", pty.slave_name());
+    std::int16_t irq = 0;
+    serial_open(2, irq, 8, 0, 9600, 0, 0);
+    write_to_caller("\xB3");
+    EXPECT_EQ(pty.receive(), "│");
+}
+
+} // namespace
