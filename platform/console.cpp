@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -52,6 +53,30 @@ struct Console {
 
 Console console;
 bool restore_registered = false;
+// Standard input/output may be the caller's line, so they are not the console
+// before the line is settled.
+bool stdio_held_for_caller = false;
+
+extern "C" char** environ;
+
+// KESTREL_LINE stands for every port; without it, each KESTREL_COM<n>.
+bool line_variable_names_stdio()
+{
+    if (std::optional<std::string> line = process_env("KESTREL_LINE"))
+        return *line == "stdio";
+    constexpr std::string_view PREFIX = "KESTREL_COM";
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view variable = *entry;
+        const std::size_t equals = variable.find('=');
+        if (equals == std::string_view::npos || variable.substr(0, PREFIX.size()) != PREFIX)
+            continue;
+        const std::string_view number = variable.substr(PREFIX.size(), equals - PREFIX.size());
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos &&
+            variable.substr(equals + 1) == "stdio")
+            return true;
+    }
+    return false;
+}
 
 std::optional<Terminal> terminal_on_stdio()
 {
@@ -87,6 +112,8 @@ std::optional<Terminal> choose_terminal(ConsoleChoice choice)
     case ConsoleChoice::from_environment:
         if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
             return terminal_named(*named);
+        if (stdio_held_for_caller)
+            return std::nullopt;
         return terminal_on_stdio();
     case ConsoleChoice::standard_io:
         return terminal_on_stdio();
@@ -276,6 +303,9 @@ void restore_at_finish()
 void console_open(ConsoleChoice choice)
 {
     console_close();
+    stdio_held_for_caller = choice == ConsoleChoice::from_environment && line_variable_names_stdio();
+    if (stdio_held_for_caller)
+        process_set_stderr_is_line(true);
     std::optional<Terminal> terminal = choose_terminal(choice);
     if (!terminal)
         return;
@@ -303,6 +333,16 @@ void console_close()
     if (send("\x1b[0m\x1b[?25h"))
         tcsetattr(console.terminal.input_fd, TCSANOW, &console.terminal.saved_mode);
     forget_terminal();
+}
+
+void console_run_is_local()
+{
+    if (!stdio_held_for_caller)
+        return;
+    stdio_held_for_caller = false;
+    process_set_stderr_is_line(false);
+    if (!process_env("KESTREL_CONSOLE"))
+        console_open(ConsoleChoice::standard_io);
 }
 
 bool console_is_open()

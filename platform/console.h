@@ -3,7 +3,9 @@
 //
 // Which terminal it is: KESTREL_CONSOLE names one (none when "none" or not an
 // openable terminal); without it, standard input/output when they are a
-// terminal and not the caller's line.
+// terminal and not the caller's line. While a line variable (KESTREL_LINE,
+// KESTREL_COM<n>) says "stdio", they may be: the run then has no console,
+// and standard error counts as the caller's, until the run turns out local.
 #pragma once
 
 #include <string>
@@ -19,6 +21,11 @@ enum class ConsoleChoice {
 // switches to the new choice.
 void console_open(ConsoleChoice choice);
 void console_close();
+
+// The run is local (no caller's line is opened): standard input/output held
+// back for a caller become the console, as from_environment would have
+// chosen without the line variable.
+void console_run_is_local();
 bool console_is_open();
 
 // Descriptor the keyboard is read from, or -1; the wait polls it.

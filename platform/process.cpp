@@ -72,6 +72,11 @@ void process_set_stderr_is_line(bool is_line)
     stderr_is_line = is_line;
 }
 
+bool process_stderr_is_line()
+{
+    return stderr_is_line;
+}
+
 void process_stop_plainly(const std::string& message)
 {
     screen_write(message);

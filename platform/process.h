@@ -35,3 +35,4 @@ void process_on_finish(RestoreAction action);
 // Standard error is the caller's line (stdio callers): plain stops then write
 // only to the local screen.
 void process_set_stderr_is_line(bool is_line);
+bool process_stderr_is_line();

@@ -96,11 +96,13 @@ void screen_dump_if_asked()
     std::optional<std::string> path = process_env("KESTREL_SCREEN_DUMP");
     if (!path || path->empty())
         return;
-    // Called on the way out: a snapshot that cannot be written is reported,
-    // and the terminals are still restored after it.
+    // Called on the way out: a snapshot that cannot be written is reported
+    // (never to a caller on standard error), and the terminals are still
+    // restored after it.
     try {
         screen_dump_to(*path);
     } catch (const RuntimeError& failure) {
-        std::fprintf(stderr, "kestrel: screen dump %s: %s\n", path->c_str(), failure.what());
+        if (!process_stderr_is_line())
+            std::fprintf(stderr, "kestrel: screen dump %s: %s\n", path->c_str(), failure.what());
     }
 }

@@ -6,6 +6,7 @@
 #include "support/caller_terminal.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
+#include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,40 @@ TEST_F(ConsoleTest, HungUpTerminalIsDropped)
     EXPECT_EQ(console_input_fd(), -1);
     screen_write("still fine");
     console_flush();
+}
+
+// A line variable that says "stdio" holds standard input/output back for
+// the caller, and standard error with them, until the run turns out local.
+TEST_F(ConsoleTest, AStdioLineHoldsStandardErrorForTheCallerUntilTheRunIsLocal)
+{
+    struct LineCase {
+        std::optional<std::string> line;
+        std::optional<std::string> com3;
+        bool held;
+    };
+    const LineCase cases[] = {
+        {std::nullopt, std::nullopt, false},
+        {"stdio", std::nullopt, true},
+        {std::nullopt, "stdio", true},
+        // KESTREL_LINE stands for every port, so COM3 is never used.
+        {"/dev/ttyS0", "stdio", false},
+        {"fd:3", std::nullopt, false},
+        {std::nullopt, "/dev/ttyS2", false},
+    };
+    // The console KESTREL_CONSOLE names (none here) stays the console.
+    ScopedEnv no_console("KESTREL_CONSOLE", "none");
+    for (const LineCase& c : cases) {
+        ScopedEnv line("KESTREL_LINE", c.line);
+        ScopedEnv com3("KESTREL_COM3", c.com3);
+        ScopedEnv com3x("KESTREL_COM3X", "stdio");  // not a port's variable
+        process_set_stderr_is_line(false);
+        console_open(ConsoleChoice::from_environment);
+        EXPECT_EQ(process_stderr_is_line(), c.held)
+            << c.line.value_or("-") << " " << c.com3.value_or("-");
+        console_run_is_local();
+        EXPECT_FALSE(process_stderr_is_line());
+        EXPECT_FALSE(console_is_open());
+    }
 }
 
 TEST_F(ConsoleTest, NoneAndNonTerminalsGiveNoConsole)
