@@ -2,6 +2,7 @@
 
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -65,6 +66,7 @@ void door_init()
         show_library_banner();
     if (door.baud_rate == 0) {
         door.local_mode = FLAG_ON;
+        console_run_is_local();
         return;
     }
     if (!is_accepted_rate(door.baud_rate))
