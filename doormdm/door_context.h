@@ -73,6 +73,9 @@ struct DoorContext {
     Flag sysop_keys = 0;
     std::int16_t function_key = 0;
     Flag carrier_watch_disabled = 0;
+    // Where the drop files are: empty for the working directory, else a
+    // directory ending in "/" (a board that names its drop file by path).
+    std::string drop_file_directory;
 };
 
 // The door context of this run.

@@ -120,13 +120,14 @@ std::int32_t line_int32(std::string_view line)
 void read_drop_file(const std::string& name, int last_line,
                     const std::function<void(int line_number, const std::string& line)>& store)
 {
-    if (file_exists(name) == 0) {
+    const std::string path = door.drop_file_directory + name;
+    if (file_exists(path) == 0) {
         // The port is not open yet: the sysop alone sees why the door ends.
-        door.error_message = name + " not found Error!";
+        door.error_message = path + " not found Error!";
         screen_write(door.error_message + "\r\n");
         log_error();
     }
-    const FileHandle file = file_open_read(name);
+    const FileHandle file = file_open_read(path);
     for (int line_number = 1; line_number <= last_line; ++line_number)
         store(line_number, file_read_line(file));
     file_close(file);

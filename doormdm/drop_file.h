@@ -19,9 +19,10 @@ std::int32_t round_to_int32(double value);
 std::int16_t line_int16(std::string_view line);
 std::int32_t line_int32(std::string_view line);
 
-// Reads lines 1 to last_line of the drop file, handing each to store with its
-// number. A missing or empty file is reported on the local screen, logged as
-// name + " not found Error!" and ends the door; fewer lines than last_line
-// raise the read-past-end failure after the earlier lines were stored.
+// Reads lines 1 to last_line of the drop file name in the drop-file
+// directory, handing each to store with its number. A missing or empty file
+// is reported on the local screen, logged as its path + " not found Error!"
+// and ends the door; fewer lines than last_line raise the read-past-end
+// failure after the earlier lines were stored.
 void read_drop_file(const std::string& name, int last_line,
                     const std::function<void(int line_number, const std::string& line)>& store);

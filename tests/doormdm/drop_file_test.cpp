@@ -133,4 +133,21 @@ TEST_F(DropFileTest, AMissingOrEmptyFileIsReportedLocallyLoggedAndEndsTheDoor)
     }
 }
 
+// A board that names its drop file by path: the file is read there, and a
+// missing one is reported with the path the sysop has to look at.
+TEST_F(DropFileTest, TheDropFileDirectoryIsWhereTheFileIsRead)
+{
+    std::filesystem::create_directories("wwiv/temp1");
+    write_file("DOOR.SYS", "the working directory's\r\n");
+    write_file("wwiv/temp1/door.sys", "COM0:\n0\r\n");
+    door.drop_file_directory = "wwiv/temp1/";
+    EXPECT_EQ(stored_lines("DOOR.SYS", 2), (std::vector<std::string>{"COM0:", "0"}));
+
+    door.door_title = "KESTREL 3.00 Node (002)";
+    EXPECT_EQ(run_door([] { read_drop_file("DORINFO1.DEF", 13, [](int, const std::string&) {}); }),
+              0);
+    EXPECT_EQ(door.error_message, "wwiv/temp1/DORINFO1.DEF not found Error!");
+    EXPECT_EQ(read_file("DEBUG.MUL").substr(0, 40), "wwiv/temp1/DORINFO1.DEF not found Error!");
+}
+
 }  // namespace
