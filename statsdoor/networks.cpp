@@ -33,9 +33,16 @@ std::string network_line(const std::string& record)
     return "\x03" "9" + name + "\x03" "2 @" + std::to_string(node);
 }
 
+std::string networks_file_name(const std::string& data_directory)
+{
+    const bool ends_in_separator = data_directory.empty() || data_directory.back() == '/' ||
+                                   data_directory.back() == '\\';
+    return data_directory + (ends_in_separator ? "" : "/") + NETWORKS_FILE_NAME;
+}
+
 void read_network_list(const std::string& data_directory, NetworkLines& network_lines)
 {
-    const std::string networks_name = data_directory + NETWORKS_FILE_NAME;
+    const std::string networks_name = networks_file_name(data_directory);
     const FileHandle networks = file_open_read(networks_name);
     const std::size_t record_count = network_record_count(file_length(networks_name));
     file_close(file_open_write(STATDAT_FILE_NAME));

@@ -22,6 +22,11 @@ std::size_t network_record_count(std::int64_t length);
 // characters, + "^C2 @" + the board's node number in that network.
 std::string network_line(const std::string& record);
 
-// Fills the first seven lines from data_directory + "NETWORKS.DAT" (joined as
-// they are) and creates STATDAT.NET empty. Every record is read.
+// data_directory + "NETWORKS.DAT", with a "/" between them when the directory
+// ends in neither "/" nor "\" (WWIV 5 writes /opt/wwiv/data); an empty
+// directory is the working directory. Backslashes stay as they are.
+std::string networks_file_name(const std::string& data_directory);
+
+// Fills the first seven lines from networks_file_name(data_directory) and
+// creates STATDAT.NET empty. Every record is read.
 void read_network_list(const std::string& data_directory, NetworkLines& network_lines);

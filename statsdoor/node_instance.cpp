@@ -35,7 +35,7 @@ std::string title_for(const std::string& instance)
 void copy_to_chain_txt(const std::string& numbered_name)
 {
     const FileHandle source = file_open_read(numbered_name);
-    const std::string target = file_lookup(CHAIN_TXT_NAME);
+    const std::string target = file_lookup(door.drop_file_directory + CHAIN_TXT_NAME);
     if (file_exists(target) != 0)
         delete_file(target);
     const FileHandle copy = file_open_write(target);
@@ -68,5 +68,11 @@ void select_node_instance()
         raise_runtime_error(ERR_BAD_FILE_NAME);
     instance = normalise_instance(instance);
     door.door_title = title_for(instance);
-    copy_to_chain_txt("CHAIN." + instance);
+    const std::string numbered_name = door.drop_file_directory + "CHAIN." + instance;
+    // WWIV 5 sets WWIV_INSTANCE on every node but gives each node a
+    // directory of its own, with no numbered file: the drop file named there
+    // is already this node's.
+    if (!door.drop_file_directory.empty() && file_length(numbered_name) < 0)
+        return;
+    copy_to_chain_txt(numbered_name);
 }

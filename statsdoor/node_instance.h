@@ -1,5 +1,6 @@
 // Multi-node boards: the node's numbered drop file becomes CHAIN.TXT, and the
-// door's title names the node.
+// door's title names the node. Both files are in the drop-file directory; a
+// drop file named by path with no numbered file beside it is used as it is.
 #pragma once
 
 #include <string>

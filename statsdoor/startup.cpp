@@ -15,6 +15,8 @@
 #include "statsdoor/stats_screen.h"
 #include "veldcom/port.h"
 
+#include <algorithm>
+
 namespace {
 
 enum DropFileKind : std::int16_t {
@@ -84,10 +86,24 @@ void numbered_error_is_failure(int number)
     show_statistics_screen(error_stage);
 }
 
+std::string drop_file_name(std::int16_t kind)
+{
+    switch (kind) {
+    case DROP_DOOR_SYS:
+        return DOOR_SYS_NAME;
+    case DROP_DORINFO:
+        return dorinfo_name(1);
+    default:
+        return CHAIN_TXT_NAME;
+    }
+}
+
 [[noreturn]] void run_door()
 {
     door.status_fg = 14;
     door.status_bg = 1;
+    // Before the node instance: a numbered drop file lies beside the named one.
+    door.drop_file_directory = drop_file_directory_on_command_line();
     select_node_instance();
     set_numbered_error_trap(numbered_error_is_failure);
     std::string error_stage;
@@ -110,6 +126,27 @@ std::int16_t drop_file_kind_for(const std::string& searched)
     if (searched.find("DORINFO1.DEF") != std::string::npos)
         kind = DROP_DORINFO;
     return kind;
+}
+
+std::string drop_file_directory_on_command_line()
+{
+    // The names are searched for in the upper-cased command line; the same
+    // text with its case kept gives the path.
+    const std::string searched = process_command_line_upper();
+    const std::string& command_line = process_command_line();
+    const std::string as_written = command_line.substr(command_line.size() - searched.size());
+    const std::string name = drop_file_name(drop_file_kind_for(searched));
+    std::string directory;
+    for (std::size_t start = 0; start < searched.size();) {
+        const std::size_t end = std::min(searched.find(' ', start), searched.size());
+        const std::string word = searched.substr(start, end - start);
+        const std::size_t slash = word.rfind('/');
+        const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+        if (word.compare(name_start, std::string::npos, name) == 0)
+            directory = as_written.substr(start, name_start);
+        start = end + 1;
+    }
+    return directory;
 }
 
 int kestrel_main(int argc, char** argv)

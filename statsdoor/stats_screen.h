@@ -11,7 +11,8 @@ constexpr const char* NO_ANSI_TEXT = "I'm sorry you need Ansi to use this progra
 constexpr const char* STATS_KEY_PROMPT =
     "\x03" "3-=\x03" "2<<\x03" "7SLAP THAT KEY\x03" "2>>\x03" "3=-";
 
-// Items 1 to 35 of CHAIN.TXT at indexes 0 to 34, read by the item rule.
+// Items 1 to 35 of CHAIN.TXT in the drop-file directory, at indexes 0 to 34,
+// read by the item rule.
 using ChainItems = std::array<std::string, CHAIN_ITEM_COUNT>;
 ChainItems read_chain_items();
 

@@ -49,6 +49,25 @@ protected:
     }
 };
 
+TEST_F(NetworksTest, ADataDirectoryWithoutItsSeparatorGetsOne)
+{
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"", "NETWORKS.DAT"},
+        {"/opt/wwiv/data", "/opt/wwiv/data/NETWORKS.DAT"},
+        {"/opt/wwiv/data/", "/opt/wwiv/data/NETWORKS.DAT"},
+        {"data", "data/NETWORKS.DAT"},
+        {"C:\\WWIV\\DATA\\", "C:\\WWIV\\DATA\\NETWORKS.DAT"},
+        {"C:\\WWIV\\DATA", "C:\\WWIV\\DATA/NETWORKS.DAT"},
+        {" ", " /NETWORKS.DAT"},
+    };
+    for (const auto& [directory, name] : names)
+        EXPECT_EQ(networks_file_name(directory), name) << directory;
+
+    std::filesystem::create_directory("data");
+    write_file("data/networks.dat", records(2));
+    EXPECT_EQ(read_list((scratch.path() / "data").string())[1], numbered_line(2));
+}
+
 TEST_F(NetworksTest, OnlyWholeRecordsCount)
 {
     const std::vector<std::pair<std::int64_t, std::size_t>> counts = {

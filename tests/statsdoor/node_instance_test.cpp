@@ -110,6 +110,27 @@ TEST_F(NodeInstanceTest, AMissingNumberedFileStopsButLeavesChainTxt)
     EXPECT_FALSE(std::filesystem::exists("CHAIN.TXT"));
 }
 
+// A drop file named by path: the numbered file beside it is copied there; a
+// node directory without one (WWIV 5) keeps its drop file as it is.
+TEST_F(NodeInstanceTest, ANamedDropFileDirectoryHoldsTheNumberedFile)
+{
+    std::filesystem::create_directories("temp/2");
+    write_file("CHAIN.002", "the working directory's, never read\r\n");
+    write_file("temp/2/chain.txt", "node 2's own\n");
+    door.drop_file_directory = "temp/2/";
+    set_instance("2");
+    select_node_instance();
+    EXPECT_EQ(door.door_title, "KESTREL 3.00 Node (002)");
+    EXPECT_EQ(read_file("temp/2/chain.txt"), "node 2's own\n");
+    EXPECT_FALSE(std::filesystem::exists("CHAIN.TXT"));
+
+    write_file("temp/2/CHAIN.002", "beside it\n");
+    select_node_instance();
+    EXPECT_EQ(read_file("temp/2/chain.txt"), "beside it\r\n");
+    EXPECT_FALSE(std::filesystem::exists("CHAIN.TXT"));
+    EXPECT_EQ(files_open_count(), 0);
+}
+
 TEST_F(NodeInstanceTest, AnInstanceNamingAnotherDirectoryIsRefused)
 {
     std::filesystem::create_directory("sub");
