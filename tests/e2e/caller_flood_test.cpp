@@ -99,4 +99,4 @@ TEST_F(CallerFloodTest, TheWholePageGoesOutAndTheFirstByteIsTheKey)
     EXPECT_EQ(received, page);
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 struct WaitPoint {
     const char* name;
-    bool without_quotes;  // the page then fails into the report
-    const char* last_sent;  // what the caller has received when the door waits there
+    bool without_quotes;   // the page then fails into the report
+    const char* last_sent; // what the caller has received when the door waits there
 };
 
 const WaitPoint KEY_PROMPT = {"KeyPrompt", false, "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-"};
@@ -144,7 +144,7 @@ TEST_P(EndingTest, EndsWithinASecondHandingBackItsTerminals)
     const bool carrier_message = shown.find("(**CARRIER DROPPED**)") != std::string::npos;
     EXPECT_EQ(carrier_message, c.ending != Ending::sigterm);
     if (c.ending == Ending::sigterm) {
-        EXPECT_EQ(line.receive(50), "");  // nothing after the signal
+        EXPECT_EQ(line.receive(50), ""); // nothing after the signal
     }
 }
 
@@ -157,10 +157,8 @@ std::vector<Case> all_cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.point.name) +
-                                    ending_name(info.param.ending);
-                         });
+INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()), [](const auto& info) {
+    return std::string(info.param.point.name) + ending_name(info.param.ending);
+});
 
-}  // namespace
+} // namespace

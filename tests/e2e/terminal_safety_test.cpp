@@ -20,15 +20,16 @@ namespace {
 const std::string HANDLE = "\x1b[2J\x1b]0;owned\x07";
 // Ask the terminal to answer with its cursor place (it would type into the
 // sysop's keyboard), then reset it.
-const std::string BOARD = "\x1b[6n\x1b" "cBoard";
+const std::string BOARD = "\x1b[6n\x1b"
+                          "cBoard";
 // Switch to the alternate screen: 8 of the 15 name bytes.
 const std::string NETWORK = "\x1b[?1049h";
 // Move the cursor and reset the colours.
 const std::string QUOTE = "\x1b[5;5HQuote\x1b[0m";
 
 const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
-const std::string VALUE_COLOUR = "\x1b[0;1;33;40m";    // colour code 2
-const std::string NETWORK_COLOUR = "\x1b[0;1;32;40m";  // colour code 9
+const std::string VALUE_COLOUR = "\x1b[0;1;33;40m";   // colour code 2
+const std::string NETWORK_COLOUR = "\x1b[0;1;32;40m"; // colour code 9
 
 // The mirror drives its terminal with cursor places, colours, the erase of
 // the whole screen and the cursor's visibility, and nothing else: every ESC
@@ -40,7 +41,8 @@ std::string first_foreign_sequence(const std::string& console_bytes)
         std::size_t end = at + 1;
         if (end < console_bytes.size() && console_bytes[end] == '[') {
             end = console_bytes.find_first_not_of("0123456789;?", end + 1);
-            if (end != std::string::npos && std::string("HmJhl").find(console_bytes[end]) != std::string::npos)
+            if (end != std::string::npos &&
+                std::string("HmJhl").find(console_bytes[end]) != std::string::npos)
                 continue;
         }
         return console_bytes.substr(at, 16);
@@ -95,8 +97,9 @@ TEST_F(TerminalSafetyTest, TheCallerGetsTheBytesAndTheSysopTheGlyphs)
     EXPECT_NE(caller.find(VALUE_COLOUR + " " + HANDLE + " "), std::string::npos);
     EXPECT_NE(caller.find(VALUE_COLOUR + " " + BOARD + "\x1b[0;1;36;40m And your Sysop is"),
               std::string::npos);
-    EXPECT_NE(caller.find(NETWORK_COLOUR + NETWORK + std::string(7, '\0') + VALUE_COLOUR + " @1234"),
-              std::string::npos);
+    EXPECT_NE(
+        caller.find(NETWORK_COLOUR + NETWORK + std::string(7, '\0') + VALUE_COLOUR + " @1234"),
+        std::string::npos);
     EXPECT_NE(caller.find(rainbow_quote()), std::string::npos);
 
     const Snapshot snapshot = read_snapshot(door.snapshot_path());
@@ -118,4 +121,4 @@ TEST_F(TerminalSafetyTest, TheCallerGetsTheBytesAndTheSysopTheGlyphs)
         ADD_FAILURE() << difference;
 }
 
-}  // namespace
+} // namespace

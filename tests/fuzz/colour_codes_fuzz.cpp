@@ -46,7 +46,7 @@ Sent caller_bytes(const Call& call, LocalOutput method)
     return sent;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

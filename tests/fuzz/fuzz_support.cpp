@@ -16,7 +16,7 @@ class InputDirectory {
 public:
     InputDirectory() : previous_(std::filesystem::current_path())
     {
-        static const ScratchDir scratch;  // enters the directory it makes
+        static const ScratchDir scratch; // enters the directory it makes
         std::filesystem::current_path(scratch.path());
     }
     ~InputDirectory() { std::filesystem::current_path(previous_); }
@@ -27,7 +27,7 @@ private:
     std::filesystem::path previous_;
 };
 
-}  // namespace
+} // namespace
 
 std::string fuzz_bytes(const std::uint8_t* data, std::size_t size)
 {

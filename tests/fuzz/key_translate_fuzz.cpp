@@ -13,7 +13,7 @@ bool is_pc_key(const std::string& key)
     return key.size() == 1 || (key.size() == 2 && key[0] == '\0');
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

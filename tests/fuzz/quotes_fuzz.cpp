@@ -11,7 +11,7 @@ namespace {
 
 double next_draw = 0.0;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

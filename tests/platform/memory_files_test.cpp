@@ -45,4 +45,4 @@ TEST_F(MemoryFilesTest, OnlyTheExactNameIsFoundAndClearingForgetsIt)
     EXPECT_FALSE(std::filesystem::exists("quotes.txt"));
 }
 
-}  // namespace
+} // namespace

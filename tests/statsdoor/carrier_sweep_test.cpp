@@ -25,7 +25,7 @@ constexpr long SEND_TRIES = 100;
 
 struct Scenario {
     const char* name;
-    void (*arrange)();  // what the node holds beyond the sample
+    void (*arrange)(); // what the node holds beyond the sample
 };
 
 const Scenario SCENARIOS[] = {
@@ -144,4 +144,4 @@ TEST_P(CarrierSweepTest, EveryCutEndsThroughTheCarrierMessageOrTheFailedWrite)
 INSTANTIATE_TEST_SUITE_P(Runs, CarrierSweepTest, ::testing::ValuesIn(SCENARIOS),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -184,7 +184,8 @@ TEST_F(FaultTest, ALogInAReadOnlyDirectoryEndsInTheReport)
             std::fwrite(shown.data(), 1, shown.size(), stderr);
             std::exit(status);
         },
-        ::testing::ExitedWithCode(0), "CHAIN.TXT not found Error!.*Error Caused by +Ending program");
+        ::testing::ExitedWithCode(0),
+        "CHAIN.TXT not found Error!.*Error Caused by +Ending program");
     chmod(".", 0755);
     EXPECT_EQ(node_files(), files_before);
 }
@@ -226,7 +227,7 @@ TEST_F(FaultTest, ADropFileOfOneTenMegabyteLineEndsInTheReport)
         write_file(name, std::string(TEN_MEGABYTES, '7'));
         EXPECT_EQ(run({name}), 0);
         EXPECT_TRUE(report_shown(""));
-        EXPECT_EQ(scripted_line().baud, 0);  // it ended before the line was opened
+        EXPECT_EQ(scripted_line().baud, 0); // it ended before the line was opened
         expect_only_new_files({});
     }
 }
@@ -236,7 +237,9 @@ TEST_F(FaultTest, NulBytesInTheDropFileReachTheCallerAsTheyAre)
     const std::string handle("NIGHT\0HAWK", 10);
     std::vector<std::string> lines = sample_chain_lines();
     lines[1] = handle;
-    lines[4] = std::string("3\0" "4", 3);  // the age stops at the NUL
+    lines[4] = std::string("3\0"
+                           "4",
+                           3); // the age stops at the NUL
     lines[21] = std::string("\0\0", 2);
     write_file("CHAIN.TXT", crlf_lines(lines));
     EXPECT_EQ(run(), 0);
@@ -257,19 +260,19 @@ TEST_F(FaultTest, AbsurdNumbersEndThePageTheReportOrTheRefusedRate)
         End end;
     };
     const Case cases[] = {
-        {5, "1e999", End::page},            // the age saturates; the page shows the item
-        {11, "-99999999999", End::page},    // the security level
-        {14, "1e999", End::page},           // the ANSI flag: on
-        {16, "nan", End::page},             // no seconds left, shown as 0 minutes
+        {5, "1e999", End::page},         // the age saturates; the page shows the item
+        {11, "-99999999999", End::page}, // the security level
+        {14, "1e999", End::page},        // the ANSI flag: on
+        {16, "nan", End::page},          // no seconds left, shown as 0 minutes
         {16, "-0", End::page},
-        {16, "1e999", End::report},         // minutes beyond the status line's field
+        {16, "1e999", End::report}, // minutes beyond the status line's field
         {16, "-99999999999", End::report},
-        {20, "99999999999", End::page},     // the caller's rate, shown as the item
-        {20, "-0", End::page},              // local: no line at all
-        {21, "99999999999", End::page},     // a port with no device behind it
-        {31, "99999999999", End::refused_rate},  // the port's rate
+        {20, "99999999999", End::page},         // the caller's rate, shown as the item
+        {20, "-0", End::page},                  // local: no line at all
+        {21, "99999999999", End::page},         // a port with no device behind it
+        {31, "99999999999", End::refused_rate}, // the port's rate
         {31, "1e999", End::refused_rate},
-        {31, "nan", End::page},             // no rate to open the line at: local
+        {31, "nan", End::page}, // no rate to open the line at: local
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " holding " + c.value);
@@ -299,7 +302,8 @@ TEST_F(FaultTest, TenMegabytesOfNetworksShowTheFirstSevenAndEndThePage)
 {
     std::string networks;
     for (int record = 0; networks.size() < static_cast<std::size_t>(TEN_MEGABYTES); ++record)
-        networks += network_record("NET" + std::to_string(record), static_cast<std::uint16_t>(record));
+        networks +=
+            network_record("NET" + std::to_string(record), static_cast<std::uint16_t>(record));
     write_file("data/NETWORKS.DAT", networks);
     EXPECT_EQ(run(), 0);
     expect_page_drawn();
@@ -339,7 +343,7 @@ TEST_F(FaultTest, ACallerFloodingTheLineGetsThePageAndEndsIt)
     for (std::size_t i = 0; i < FLOOD_BYTES; ++i) {
         unsigned char byte = static_cast<unsigned char>(i * 7 + 1);
         if (byte == 0x11 || byte == 0x13)
-            byte = 'x';  // XON and XOFF stop the output by design
+            byte = 'x'; // XON and XOFF stop the output by design
         scripted_line().incoming.push_back(byte);
     }
     files_before = node_files();
@@ -349,4 +353,4 @@ TEST_F(FaultTest, ACallerFloodingTheLineGetsThePageAndEndsIt)
     expect_page_drawn();
 }
 
-}  // namespace
+} // namespace

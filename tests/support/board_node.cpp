@@ -7,15 +7,24 @@
 
 std::vector<std::string> sample_chain_lines()
 {
-    return {"1",          "NIGHTHAWK", "Mara Quill", "",
-            "34",         "F",         "1250",       "12/23/26",
-            "80",         "25",        "255",        "1",
-            "1",          "1",         "0",          "    3540.00",
-            "gfiles/",    "data/",     "122426.LOG", "38400",
-            "2",          "Kestrel's Nest BBS",      "Mara Quill", "36000",
-            "120",        "4096",      "17",         "20480",
-            "63",         "8N1",       "38400",      "0",
-            "0",          "0",         "0"};
+    return {"1",          "NIGHTHAWK",
+            "Mara Quill", "",
+            "34",         "F",
+            "1250",       "12/23/26",
+            "80",         "25",
+            "255",        "1",
+            "1",          "1",
+            "0",          "    3540.00",
+            "gfiles/",    "data/",
+            "122426.LOG", "38400",
+            "2",          "Kestrel's Nest BBS",
+            "Mara Quill", "36000",
+            "120",        "4096",
+            "17",         "20480",
+            "63",         "8N1",
+            "38400",      "0",
+            "0",          "0",
+            "0"};
 }
 
 std::string network_record(const std::string& name_bytes, std::uint16_t node)
