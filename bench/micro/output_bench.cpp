@@ -1,4 +1,5 @@
 // door_print and remote_send: the path of every byte the caller receives.
+#include "micro/drained_pty.h"
 #include "micro/null_line.h"
 #include "micro/sample_texts.h"
 
@@ -11,6 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,24 +46,60 @@ void BM_RemoteSendPlainLine(benchmark::State& state)
 }
 BENCHMARK(BM_RemoteSendPlainLine);
 
-// The same through the Linux driver to /dev/null: every byte pays for its
-// carrier test and its write, as on a real line.
-void BM_DoorPrintColourCodedLineLinuxDriverDevNull(benchmark::State& state)
+// The Linux driver on a line that takes bytes as fast as they come: every
+// byte pays for its carrier test and its write, as on a real line.
+void run_on_linux_driver(benchmark::State& state, const std::string& device, void (*send)())
 {
     null_line_install();
     serial_install_driver(nullptr);
-    setenv("KESTREL_COM2", "/dev/null", 1);
+    setenv("KESTREL_COM2", device.c_str(), 1);
     door_init();
-    std::int64_t sent = 0;
-    for (auto _ : state) {
-        door_print(COLOUR_CODED_LINE);
-        sent += static_cast<std::int64_t>(COLOUR_CODED_LINE.size());
-    }
-    state.SetBytesProcessed(sent);
+    for (auto _ : state)
+        send();
     serial_close();
     unsetenv("KESTREL_COM2");
     null_line_remove();
 }
+
+void send_colour_coded_line()
+{
+    door_print(COLOUR_CODED_LINE);
+}
+
+void send_plain_line()
+{
+    remote_send(PLAIN_LINE);
+}
+
+void BM_DoorPrintColourCodedLineLinuxDriverDevNull(benchmark::State& state)
+{
+    run_on_linux_driver(state, "/dev/null", send_colour_coded_line);
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * COLOUR_CODED_LINE.size()));
+}
 BENCHMARK(BM_DoorPrintColourCodedLineLinuxDriverDevNull);
+
+void BM_RemoteSendPlainLineLinuxDriverPty(benchmark::State& state)
+{
+    DrainedPty caller;
+    run_on_linux_driver(state, caller.name(), send_plain_line);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PLAIN_LINE.size()));
+}
+BENCHMARK(BM_RemoteSendPlainLineLinuxDriverPty);
+
+// The same bytes written one at a time and nothing else: the floor under
+// the one above.
+void BM_WriteEachByteToPty(benchmark::State& state)
+{
+    DrainedPty caller;
+    const int fd = open(caller.name().c_str(), O_WRONLY | O_NOCTTY);
+    for (auto _ : state) {
+        for (char byte : PLAIN_LINE)
+            benchmark::DoNotOptimize(write(fd, &byte, 1));
+    }
+    close(fd);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PLAIN_LINE.size()));
+}
+BENCHMARK(BM_WriteEachByteToPty);
 
 } // namespace
