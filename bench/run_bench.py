@@ -220,9 +220,16 @@ def measure_page(door, work_dir, runs):
 
 
 def cpu_ns(pid):
-    """Time the process has run on a processor, in nanoseconds."""
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0])
+    """Time the process has run on a processor, in nanoseconds; from the
+    clock ticks of /proc/PID/stat where the kernel keeps no schedstat."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0])
+    except FileNotFoundError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime, stime
+        return ticks * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
 
 
 def wakeups(pid):
@@ -341,7 +348,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DKESTREL_BENCH=ON")
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("--runs", type=int, default=21, help="page runs of the door and of cat")
+    parser.add_argument("--runs", type=int, default=31, help="page runs of the door and of cat")
     parser.add_argument("--wait-seconds", type=float, default=5.0)
     parser.add_argument("--caller-rate", type=int, default=38400)
     parser.add_argument("--port-rate", type=int, default=115200)
@@ -351,7 +358,8 @@ def main():
         node = make_node(args.source, work_dir, args.caller_rate, args.port_rate)
         door = Door(os.path.abspath(args.build), node)
         m = machine()
-        print(f"machine: {m['cpu']}, {m['nproc']} processors, Linux {m['kernel']}")
+        print(f"machine: {m['cpu']}, {m['nproc']} processors, Linux {m['kernel']}, "
+              f"load average {os.getloadavg()[0]:.2f}")
         print(f"line: caller {args.caller_rate}, port {args.port_rate}, COM2 on a pty; sysop console on a pty")
 
         page = measure_page(door, work_dir, args.runs)
