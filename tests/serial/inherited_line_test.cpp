@@ -5,6 +5,7 @@
 #include "serial/serial.h"
 #include "serial/telnet.h"
 #include "support/pty_pair.h"
+#include "support/stream_sockets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,61 +14,10 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// Two connected stream sockets: the door's end and the caller's end.
-struct SocketPair {
-    SocketPair()
-    {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-            throw std::runtime_error("socketpair failed");
-        door = ends[0];
-        caller = ends[1];
-    }
-    ~SocketPair()
-    {
-        close(door);
-        if (caller >= 0)
-            close(caller);
-    }
-    int door = -1;
-    int caller = -1;
-};
-
-// A loopback TCP connection, as a telnet board hands its caller over.
-struct TcpConnection {
-    TcpConnection()
-    {
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(listener, 1) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no loopback listener");
-        caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(caller, reinterpret_cast<sockaddr*>(&address), length) != 0)
-            throw std::runtime_error("connect failed");
-        door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        close(listener);
-    }
-    ~TcpConnection()
-    {
-        close(door);
-        if (caller >= 0)
-            close(caller);
-    }
-    int door = -1;
-    int caller = -1;
-};
 
 void send_all(int fd, const std::string& bytes)
 {
@@ -139,39 +89,39 @@ protected:
 
 TEST_F(InheritedLineTest, ASocketCarriesBytesUntranslatedAndGoesBackAsFound)
 {
-    SocketPair sockets;
-    const int found_flags = fcntl(sockets.door, F_GETFL);
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    const int found_flags = fcntl(sockets.door_end(), F_GETFL);
     ASSERT_EQ(found_flags & O_NONBLOCK, 0);
-    open_line("fd", sockets.door);
-    EXPECT_NE(fcntl(sockets.door, F_GETFL) & O_NONBLOCK, 0);
+    open_line("fd", sockets.door_end());
+    EXPECT_NE(fcntl(sockets.door_end(), F_GETFL) & O_NONBLOCK, 0);
 
     const std::string to_caller("\xda\xc4\xff\r\n\x00\x1b[0m", 10);
     write_to_caller(to_caller);
-    EXPECT_EQ(receive_all(sockets.caller), to_caller);
-    send_all(sockets.caller, bytes({'a', 0xFF, '\r', 0}));
+    EXPECT_EQ(receive_all(sockets.caller_end()), to_caller);
+    send_all(sockets.caller_end(), bytes({'a', 0xFF, '\r', 0}));
     EXPECT_EQ(read_from_line(), bytes({'a', 0xFF, '\r', 0}));
     EXPECT_EQ(serial_carrier_lost(), 0);
 
     serial_close();
-    EXPECT_EQ(fcntl(sockets.door, F_GETFL), found_flags);
+    EXPECT_EQ(fcntl(sockets.door_end(), F_GETFL), found_flags);
     // The board's descriptor is still open and still connected.
-    send_all(sockets.door, "back");
-    EXPECT_EQ(receive_all(sockets.caller), "back");
+    send_all(sockets.door_end(), "back");
+    EXPECT_EQ(receive_all(sockets.caller_end()), "back");
 }
 
 TEST_F(InheritedLineTest, EveryWayOutHandsTheSocketBack)
 {
-    SocketPair sockets;
-    fcntl(sockets.door, F_SETFL, fcntl(sockets.door, F_GETFL) | O_APPEND);
-    const int found_flags = fcntl(sockets.door, F_GETFL);
-    open_line("fd", sockets.door);
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    fcntl(sockets.door_end(), F_SETFL, fcntl(sockets.door_end(), F_GETFL) | O_APPEND);
+    const int found_flags = fcntl(sockets.door_end(), F_GETFL);
+    open_line("fd", sockets.door_end());
     process_finish();
-    EXPECT_EQ(fcntl(sockets.door, F_GETFL), found_flags);
+    EXPECT_EQ(fcntl(sockets.door_end(), F_GETFL), found_flags);
 }
 
 struct HangUpCase {
     const char* name;
-    bool tcp;
+    StreamSockets::Kind kind;
 };
 
 class SocketHangUpTest : public InheritedLineTest,
@@ -181,21 +131,19 @@ class SocketHangUpTest : public InheritedLineTest,
 // after it.
 TEST_P(SocketHangUpTest, ThePeerClosingIsALostCarrier)
 {
-    SocketPair pair;
-    TcpConnection tcp;
-    int& caller = GetParam().tcp ? tcp.caller : pair.caller;
-    open_line("fd", GetParam().tcp ? tcp.door : pair.door);
+    StreamSockets sockets(GetParam().kind);
+    open_line("fd", sockets.door_end());
     EXPECT_EQ(serial_carrier_lost(), 0);
-    close(caller);
-    caller = -1;
+    sockets.hang_up();
     EXPECT_NE(serial_carrier_lost(), 0);
     EXPECT_EQ(serial_write_byte('x'), 0);
     EXPECT_EQ(serial_data_waiting(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, SocketHangUpTest,
-                         ::testing::Values(HangUpCase{"SocketPair", false},
-                                           HangUpCase{"LoopbackTcp", true}),
+                         ::testing::Values(HangUpCase{"SocketPair", StreamSockets::Kind::unix_pair},
+                                           HangUpCase{"LoopbackTcp",
+                                                      StreamSockets::Kind::loopback_tcp}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
@@ -218,15 +166,15 @@ TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
 
 TEST_F(InheritedLineTest, TelnetDoublesIacOutAndAnswersNegotiationIn)
 {
-    TcpConnection tcp;
-    open_line("telnet", tcp.door);
+    StreamSockets tcp(StreamSockets::Kind::loopback_tcp);
+    open_line("telnet", tcp.door_end());
     write_to_caller(bytes({'A', 0xFF, 0xDA}));
-    EXPECT_EQ(receive_all(tcp.caller), bytes({'A', 0xFF, 0xFF, 0xDA}));
+    EXPECT_EQ(receive_all(tcp.caller_end()), bytes({'A', 0xFF, 0xFF, 0xDA}));
 
-    send_all(tcp.caller, bytes({TELNET_IAC, TELNET_DO, TELNET_ECHO, 'y', '\r', '\n', TELNET_IAC,
-                                TELNET_WILL, 31, TELNET_IAC, TELNET_IAC}));
+    send_all(tcp.caller_end(), bytes({TELNET_IAC, TELNET_DO, TELNET_ECHO, 'y', '\r', '\n',
+                                      TELNET_IAC, TELNET_WILL, 31, TELNET_IAC, TELNET_IAC}));
     EXPECT_EQ(read_from_line(), bytes({'y', '\r', 0xFF}));
-    EXPECT_EQ(receive_all(tcp.caller),
+    EXPECT_EQ(receive_all(tcp.caller_end()),
               bytes({TELNET_IAC, TELNET_WILL, TELNET_ECHO, TELNET_IAC, TELNET_DONT, 31}));
 }
 
@@ -234,13 +182,13 @@ TEST_F(InheritedLineTest, TelnetDoublesIacOutAndAnswersNegotiationIn)
 // read the same bytes again.
 TEST_F(InheritedLineTest, TelnetNegotiationAloneIsNoKey)
 {
-    SocketPair sockets;
-    open_line("telnet", sockets.door);
-    send_all(sockets.caller, bytes({TELNET_IAC, TELNET_DO, TELNET_SUPPRESS_GO_AHEAD}));
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    open_line("telnet", sockets.door_end());
+    send_all(sockets.caller_end(), bytes({TELNET_IAC, TELNET_DO, TELNET_SUPPRESS_GO_AHEAD}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(serial_data_waiting(), 0);
     EXPECT_EQ(serial_data_waiting(), 0);
-    EXPECT_EQ(receive_all(sockets.caller),
+    EXPECT_EQ(receive_all(sockets.caller_end()),
               bytes({TELNET_IAC, TELNET_WILL, TELNET_SUPPRESS_GO_AHEAD}));
 }
 
@@ -251,19 +199,19 @@ class Utf8LineTest : public InheritedLineTest, public ::testing::WithParamInterf
 TEST_P(Utf8LineTest, GlyphsOutAndKeysBackIn)
 {
     ScopedEnv charset("KESTREL_CALLER_CHARSET", "utf-8");
-    SocketPair sockets;
-    open_line(GetParam(), sockets.door);
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    open_line(GetParam(), sockets.door_end());
     write_to_caller("\xC9\xCD\xBB");
-    EXPECT_EQ(receive_all(sockets.caller), "╔═╗");
+    EXPECT_EQ(receive_all(sockets.caller_end()), "╔═╗");
     ASSERT_NE(serial_write_byte(0xFF), 0);
-    EXPECT_EQ(receive_all(sockets.caller), "\u00A0");
+    EXPECT_EQ(receive_all(sockets.caller_end()), "\u00A0");
     write_to_caller("\x1b[0;1;33;40mHi\x01");
-    EXPECT_EQ(receive_all(sockets.caller), "\x1b[0;1;33;40mHi\x01");
+    EXPECT_EQ(receive_all(sockets.caller_end()), "\x1b[0;1;33;40mHi\x01");
 
-    send_all(sockets.caller, "é€a\xE2\x94");
+    send_all(sockets.caller_end(), "é€a\xE2\x94");
     EXPECT_EQ(read_from_line(), "\x82"
                                 "a");
-    send_all(sockets.caller, "\x8C");
+    send_all(sockets.caller_end(), "\x8C");
     EXPECT_EQ(read_from_line(), "\xDA");
 }
 

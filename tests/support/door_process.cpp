@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,14 +102,24 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
                                             "KESTREL_SCREEN_DUMP=" + snapshot_path().string()};
     if (const char* tz = std::getenv("TZ"))
         environment.push_back(std::string("TZ=") + tz);
+    const bool on_socket = options_.caller_line == CallerLine::socket ||
+                           options_.caller_line == CallerLine::telnet_socket;
     if (!options_.line_variable.empty()) {
-        caller_.emplace();
-        environment.push_back(options_.line_variable + "=" + caller_->slave_name());
+        std::string line_value;
+        if (on_socket) {
+            caller_socket_.emplace(StreamSockets::Kind::loopback_tcp);
+            line_value = options_.caller_line == CallerLine::socket ? "fd:" : "telnet:";
+            line_value += std::to_string(CALLER_SOCKET_FD);
+        } else {
+            caller_.emplace();
+            line_value = options_.caller_line == CallerLine::stdio ? "stdio" : caller_->slave_name();
+        }
+        environment.push_back(options_.line_variable + "=" + line_value);
     }
     if (options_.console) {
         console_.emplace();
         environment.push_back("KESTREL_CONSOLE=" + console_->slave_name());
-    } else {
+    } else if (options_.console_variable) {
         environment.push_back("KESTREL_CONSOLE=none");
     }
     for (const auto& [name, value] : options_.environment)
@@ -120,6 +131,9 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     std::vector<char*> argv = c_strings(arguments);
     std::vector<char*> envp = c_strings(environment);
     const std::string directory = options_.node_directory.string();
+    const int stdio_fd =
+        caller_ && options_.caller_line == CallerLine::stdio ? caller_->slave() : -1;
+    const int socket_fd = caller_socket_ ? caller_socket_->door_end() : -1;
 
     int output_pipe[2];
     if (pipe2(output_pipe, O_CLOEXEC) != 0)
@@ -129,10 +143,24 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
-        const int null_input = open("/dev/null", O_RDONLY);
-        dup2(null_input, STDIN_FILENO);
-        dup2(output_pipe[1], STDOUT_FILENO);
-        dup2(output_pipe[1], STDERR_FILENO);
+        if (stdio_fd >= 0) {
+            // As forkpty does: a session of its own, the terminal its
+            // controlling one, so the caller hanging up sends SIGHUP.
+            setsid();
+            ioctl(stdio_fd, TIOCSCTTY, 0);
+            dup2(stdio_fd, STDIN_FILENO);
+            dup2(stdio_fd, STDOUT_FILENO);
+            dup2(stdio_fd, STDERR_FILENO);
+        } else {
+            const int null_input = open("/dev/null", O_RDONLY);
+            dup2(null_input, STDIN_FILENO);
+            dup2(output_pipe[1], STDOUT_FILENO);
+            dup2(output_pipe[1], STDERR_FILENO);
+        }
+        if (socket_fd == CALLER_SOCKET_FD)
+            fcntl(socket_fd, F_SETFD, 0);
+        else if (socket_fd >= 0)
+            dup2(socket_fd, CALLER_SOCKET_FD);
         if (chdir(directory.c_str()) != 0)
             _exit(126);
         execve(argv[0], argv.data(), envp.data());
@@ -140,10 +168,16 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     }
     close(output_pipe[1]);
     output_fd_ = output_pipe[0];
+    if (stdio_fd >= 0) {
+        // The door writes nothing there: its output is the caller's.
+        close(output_fd_);
+        output_fd_ = -1;
+    }
     // Drained without blocking: a read must never wait past a deadline.
-    set_non_blocking(output_fd_);
-    if (caller_)
-        set_non_blocking(caller_->master());
+    if (output_fd_ >= 0)
+        set_non_blocking(output_fd_);
+    if (caller_fd() >= 0)
+        set_non_blocking(caller_fd());
     if (console_)
         set_non_blocking(console_->master());
 }
@@ -165,16 +199,18 @@ void DoorProcess::pump(int wait_ms)
 {
     std::vector<pollfd> fds;
     std::vector<std::string*> sinks;
-    if (caller_) {
-        fds.push_back({caller_->master(), POLLIN, 0});
+    if (caller_fd() >= 0) {
+        fds.push_back({caller_fd(), POLLIN, 0});
         sinks.push_back(&caller_received_);
     }
     if (console_) {
         fds.push_back({console_->master(), POLLIN, 0});
         sinks.push_back(&console_received_);
     }
-    fds.push_back({output_fd_, POLLIN, 0});
-    sinks.push_back(&output_);
+    if (output_fd_ >= 0) {
+        fds.push_back({output_fd_, POLLIN, 0});
+        sinks.push_back(&output_);
+    }
     if (poll(fds.data(), fds.size(), wait_ms) <= 0)
         return;
     for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -209,11 +245,33 @@ bool DoorProcess::wait_for_caller(std::string_view pattern, double timeout_secon
     return true;
 }
 
+int DoorProcess::caller_fd() const
+{
+    if (caller_)
+        return caller_->master();
+    return caller_socket_ ? caller_socket_->caller_end() : -1;
+}
+
 void DoorProcess::send_caller(std::string_view bytes)
 {
-    if (!caller_)
+    if (caller_fd() < 0)
         throw std::logic_error("the door runs without a caller's line");
-    write_all(caller_->master(), bytes);
+    write_all(caller_fd(), bytes);
+}
+
+int DoorProcess::caller_line_status_flags() const
+{
+    if (caller_)
+        return fcntl(caller_->slave(), F_GETFL);
+    return caller_socket_ ? fcntl(caller_socket_->door_end(), F_GETFL) : -1;
+}
+
+void DoorProcess::hang_up_caller()
+{
+    if (caller_)
+        caller_->hang_up();
+    if (caller_socket_)
+        caller_socket_->hang_up();
 }
 
 void DoorProcess::send_console(std::string_view bytes)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/pty_pair.h"
+#include "support/stream_sockets.h"
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,23 @@
 
 #include <sys/types.h>
 
+// How the caller's line reaches the door.
+enum class CallerLine {
+    // line_variable names a pseudo-terminal the test holds.
+    named_device,
+    // The pseudo-terminal is the door's standard input, output and error and
+    // its controlling terminal, as a board that uses forkpty hands a caller
+    // over; line_variable says "stdio".
+    stdio,
+    // One end of a loopback TCP connection on CALLER_SOCKET_FD;
+    // line_variable says "fd:N" or "telnet:N".
+    socket,
+    telnet_socket,
+};
+
+// The descriptor a socket caller is handed over on.
+constexpr int CALLER_SOCKET_FD = 9;
+
 struct DoorRunOptions {
     std::filesystem::path binary;  // KESTREL_BINARY
     std::filesystem::path node_directory;
@@ -26,7 +44,10 @@ struct DoorRunOptions {
     // The environment variable that names the caller's line, KESTREL_COM2
     // for a drop file's COM2; empty gives the door no caller's line.
     std::string line_variable = "KESTREL_COM2";
+    CallerLine caller_line = CallerLine::named_device;
     bool console = true;  // KESTREL_CONSOLE names a pseudo-terminal, else "none"
+    // False leaves KESTREL_CONSOLE unset, so the door chooses by its own rule.
+    bool console_variable = true;
 };
 
 class DoorProcess {
@@ -58,6 +79,14 @@ public:
     // The sysop console's pseudo-terminal, to see how the door handed it
     // back; nullptr when the run has none.
     const PtyPair* console_terminal() const { return console_ ? &*console_ : nullptr; }
+    // The caller's pseudo-terminal; nullptr for a socket caller or none.
+    const PtyPair* caller_terminal() const { return caller_ ? &*caller_ : nullptr; }
+    // The file status flags of the door's end of the caller's line, as the
+    // door has them now (the test shares that open file with it).
+    int caller_line_status_flags() const;
+    // The caller hangs up: the pseudo-terminal's master or the socket's end
+    // is closed.
+    void hang_up_caller();
 
     const std::string& caller_received() const { return caller_received_; }
     const std::string& console_received() const { return console_received_; }
@@ -72,9 +101,12 @@ private:
     bool reap();
     bool ended_within(double seconds);
     int kill_door();
+    // The test's end of the caller's line, -1 when there is none (any more).
+    int caller_fd() const;
 
     DoorRunOptions options_;
     std::optional<PtyPair> caller_;
+    std::optional<StreamSockets> caller_socket_;
     std::optional<PtyPair> console_;
     int output_fd_ = -1;
     pid_t pid_ = -1;

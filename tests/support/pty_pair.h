@@ -21,6 +21,9 @@ public:
 
     const std::string& slave_name() const { return slave_name_; }
     int master() const { return master_; }
+    // The test's own descriptor of the slave: a door started with it as its
+    // standard input/output shares its open file (and so its flags).
+    int slave() const { return slave_; }
 
     // The settings on the slave as the door left them.
     termios slave_settings() const;
