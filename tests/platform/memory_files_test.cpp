@@ -8,13 +8,16 @@
 
 namespace {
 
+// Items, a line holding a NUL and a Ctrl-Z at the end: 16 bytes.
+const std::string BYTES("one,\"two\"\r\nnul\0\x1A", 16);
+
 using MemoryFilesTest = DoorTest;
 
 TEST_F(MemoryFilesTest, AProvidedNameIsReadLikeADiskFileAndWinsOverOne)
 {
     write_file("CHAIN.TXT", "from the disk\r\n");
-    files_provide_memory("CHAIN.TXT", std::string("one,\"two\"\r\nnul\0\x1A", 17));
-    EXPECT_EQ(file_length("CHAIN.TXT"), 17);
+    files_provide_memory("CHAIN.TXT", BYTES);
+    EXPECT_EQ(file_length("CHAIN.TXT"), 16);
 
     const FileHandle items = file_open_read("CHAIN.TXT");
     EXPECT_EQ(file_read_item(items), "one");
@@ -26,7 +29,7 @@ TEST_F(MemoryFilesTest, AProvidedNameIsReadLikeADiskFileAndWinsOverOne)
 
     // Records see every byte, the Ctrl-Z included; each open starts afresh.
     const FileHandle records = file_open_read("CHAIN.TXT");
-    EXPECT_EQ(file_read_record(records, 17), std::string("one,\"two\"\r\nnul\0\x1A", 17));
+    EXPECT_EQ(file_read_record(records, 16), BYTES);
     EXPECT_EQ(raised_error_number([&] { file_read_record(records, 1); }), ERR_INPUT_PAST_END);
     files_close_all();
     EXPECT_EQ(files_open_count(), 0);

@@ -255,24 +255,24 @@ TEST_F(FaultTest, AbsurdNumbersEndThePageTheReportOrTheRefusedRate)
 {
     enum class End { page, report, refused_rate };
     struct Case {
-        int line;
         const char* value;
+        int line;
         End end;
     };
     const Case cases[] = {
-        {5, "1e999", End::page},         // the age saturates; the page shows the item
-        {11, "-99999999999", End::page}, // the security level
-        {14, "1e999", End::page},        // the ANSI flag: on
-        {16, "nan", End::page},          // no seconds left, shown as 0 minutes
-        {16, "-0", End::page},
-        {16, "1e999", End::report}, // minutes beyond the status line's field
-        {16, "-99999999999", End::report},
-        {20, "99999999999", End::page},         // the caller's rate, shown as the item
-        {20, "-0", End::page},                  // local: no line at all
-        {21, "99999999999", End::page},         // a port with no device behind it
-        {31, "99999999999", End::refused_rate}, // the port's rate
-        {31, "1e999", End::refused_rate},
-        {31, "nan", End::page}, // no rate to open the line at: local
+        {"1e999", 5, End::page},         // the age saturates; the page shows the item
+        {"-99999999999", 11, End::page}, // the security level
+        {"1e999", 14, End::page},        // the ANSI flag: on
+        {"nan", 16, End::page},          // no seconds left, shown as 0 minutes
+        {"-0", 16, End::page},
+        {"1e999", 16, End::report}, // minutes beyond the status line's field
+        {"-99999999999", 16, End::report},
+        {"99999999999", 20, End::page},         // the caller's rate, shown as the item
+        {"-0", 20, End::page},                  // local: no line at all
+        {"99999999999", 21, End::page},         // a port with no device behind it
+        {"99999999999", 31, End::refused_rate}, // the port's rate
+        {"1e999", 31, End::refused_rate},
+        {"nan", 31, End::page}, // no rate to open the line at: local
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " holding " + c.value);
