@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 KESTREL := $(BUILD)/statsdoor/kestrel
 BENCH_BUILD ?= $(BUILD)-bench
 
-.PHONY: all build asan demo check fuzz bench deps format lint install clean
+.PHONY: all build asan demo check fuzz bench deps format lint install deb clean
 
 all: build
 
@@ -57,8 +57,14 @@ format:
 lint: build
 	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(SOURCES))
 
+# The door, its man page, the sysop guide and a sample quotes.txt under
+# PREFIX; DESTDIR stages them elsewhere (make install DESTDIR=/tmp/stage).
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The same files as a Debian package under /usr, in $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
