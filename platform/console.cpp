@@ -57,8 +57,6 @@ bool restore_registered = false;
 // before the line is settled.
 bool stdio_held_for_caller = false;
 
-extern "C" char** environ;
-
 // KESTREL_LINE stands for every port; without it, each KESTREL_COM<n>.
 bool line_variable_names_stdio()
 {
