@@ -45,6 +45,9 @@ struct LinuxPort {
     Line line;
     bool fossil = false;
     bool hung_up = false;
+    // A terminal without modem lines (a pseudo-terminal) fails a write once
+    // its peer is gone; a socket takes one more write after its peer closed.
+    bool write_fails_on_hang_up = false;
     LineCharset charset = LineCharset::cp437;
     // Bytes change on their way to or from the caller (telnet, UTF-8).
     bool translated = false;
@@ -183,6 +186,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     port.line.backend = backend;
     backend->configure(port.line, settings);
     port.state = PortState::open;
+    port.write_fails_on_hang_up = !port.line.has_modem_lines && isatty(port.line.out_fd) != 0;
     port.charset = line_charset_from_environment();
     port.translated = port.line.telnet || port.charset == LineCharset::utf8;
     if (port.fossil && fossil_takes_rate)
@@ -238,13 +242,13 @@ void wait_until_line_takes_output()
     poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
 }
 
-// The carrier test in front of a write, as cheap as the line allows: a line
-// with modem lines is asked for carrier detect; on a line without them the
-// write itself fails once the peer is gone (EIO, EPIPE), so only what is
-// already known is looked at. A write that waited for the line asks again.
+// The carrier test in front of a write, as cheap as the line allows: on a
+// pseudo-terminal the write itself fails (EIO) once the peer is gone, so only
+// what is already known is looked at; modem lines and sockets are asked.
+// A write that waited for the line asks again.
 bool carrier_gone_before_write(bool waited)
 {
-    if (port.line.has_modem_lines || waited)
+    if (waited || !port.write_fails_on_hang_up)
         return carrier_absent();
     wait_look_after_hangup_signal();
     return port.hung_up || wait_line_hung_up();
