@@ -46,7 +46,9 @@ void poll_descriptors(LineWatch watch, int max_ms)
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, POLLIN, 0};
     if (line_fd >= 0 && !line_hung_up) {
-        const short events = watch == LineWatch::input ? POLLIN : 0;
+        // A socket whose peer closed tells by POLLRDHUP alone, without a
+        // byte being read; a terminal tells by POLLHUP.
+        const short events = watch == LineWatch::input ? POLLIN : POLLRDHUP;
         fds[count++] = {line_fd, events, 0};
     }
 
@@ -55,7 +57,7 @@ void poll_descriptors(LineWatch watch, int max_ms)
     if (fds[0].revents != 0)
         signals_clear_wake();
     for (nfds_t i = 1; i < count; ++i) {
-        if ((fds[i].revents & HANG_UP_EVENTS) == 0)
+        if ((fds[i].revents & (HANG_UP_EVENTS | POLLRDHUP)) == 0)
             continue;
         if (fds[i].fd == line_fd)
             line_hung_up = true;

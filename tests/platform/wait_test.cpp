@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,17 @@ TEST_F(WaitTest, TheKeyboardWaitAndThePauseEndWhenTheLineHangsUp)
     // Dropped from the poll set: the next wait blocks its time.
     EXPECT_GE(time_of([] { wait_for_keyboard(100); }), milliseconds(90));
     EXPECT_LT(time_of([] { keyboard_pause_seconds(6); }), milliseconds(500));
+
+    // A socket's peer closing shows without a byte read.
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    wait_set_line_fd(sockets[0]);
+    ASSERT_EQ(write(sockets[1], "x", 1), 1);
+    EXPECT_GE(time_of([] { wait_for_keyboard(100); }), milliseconds(90));
+    close(sockets[1]);
+    EXPECT_LT(time_of([] { keyboard_pause_seconds(6); }), milliseconds(500));
+    EXPECT_TRUE(wait_line_hung_up());
+    close(sockets[0]);
 }
 
 TEST_F(WaitTest, AHungUpLineIsALostCallerAndNoLongerWakesTheWait)
