@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -25,13 +26,19 @@ const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
 constexpr std::size_t FLOOD_BYTES = 1 << 20;
 
 // A megabyte of every byte value but XON and XOFF, which stop the output by
-// design.
-std::string flood_bytes()
+// design, and the signal characters of the line as the door found it: once
+// the door hands it back, those would make the board's terminal flush output
+// the caller has not read yet.
+std::string flood_bytes(const termios& found)
 {
+    const std::string left_out = {
+        static_cast<char>(found.c_cc[VSTART]), static_cast<char>(found.c_cc[VSTOP]),
+        static_cast<char>(found.c_cc[VINTR]), static_cast<char>(found.c_cc[VQUIT]),
+        static_cast<char>(found.c_cc[VSUSP])};
     std::string bytes;
     for (std::size_t i = 0; bytes.size() < FLOOD_BYTES; ++i) {
         const auto byte = static_cast<char>(i * 7 + 1);
-        if (byte != '\x11' && byte != '\x13')
+        if (left_out.find(byte) == std::string::npos)
             bytes.push_back(byte);
     }
     return bytes;
@@ -79,7 +86,7 @@ TEST_F(CallerFloodTest, TheWholePageGoesOutAndTheFirstByteIsTheKey)
     ASSERT_EQ(received.substr(0, PAGE_START.size()), PAGE_START) << door.output();
 
     fcntl(line.master(), F_SETFL, fcntl(line.master(), F_GETFL) | O_NONBLOCK);
-    const std::string flood = flood_bytes();
+    const std::string flood = flood_bytes(line.initial_settings());
     std::size_t typed = 0;
     // Typing goes on as long as the line takes bytes and the page is not
     // through.
@@ -96,7 +103,10 @@ TEST_F(CallerFloodTest, TheWholePageGoesOutAndTheFirstByteIsTheKey)
     std::printf("the caller typed %zu bytes before the door ended\n", typed);
     EXPECT_EQ(status, 0) << door.output();
     EXPECT_GT(typed, 0u);
-    EXPECT_EQ(received, page);
+    // What follows is the board's terminal echoing what was typed after the
+    // door handed the line back.
+    EXPECT_EQ(received.substr(0, page.size()), page);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The built door ending where it waits: at the key prompt and in each pause
 // of the fatal error report, because the caller hung up (alone, or with the
-// SIGHUP a session's hang-up brings) or because the system sent SIGTERM.
-// Every way must end within a second with exit status 0, the caller's line
-// and the sysop's terminal handed back as found, and no process left.
+// SIGHUP a session's hang-up brings) or because the system sent SIGTERM, on
+// every kind of caller's line. Every way must end within a second with exit
+// status 0, the caller's line and the sysop's terminal handed back as found,
+// and no process left.
 #include "support/board_node.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
@@ -15,7 +16,9 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -34,10 +37,25 @@ const WaitPoint HINT_PAUSE = {"HintPause", true,
                               "Do not clone com ports\r\n-------------------------\r\n"};
 const WaitPoint STAGE_PAUSE = {"StagePause", true, "Error Caused by 1"};
 
+const char* const NOTHING_THE_DOOR_SENDS = "\x01";
+
+struct Line {
+    const char* name;
+    CallerLine kind;
+};
+
+const Line LINES[] = {
+    {"Device", CallerLine::named_device},
+    {"Stdio", CallerLine::stdio},
+    {"Socket", CallerLine::socket},
+    {"Telnet", CallerLine::telnet_socket},
+};
+
 enum class Ending { hang_up, hang_up_and_sighup, sigterm };
 
 struct Case {
     WaitPoint point;
+    Line line;
     Ending ending;
 };
 
@@ -54,8 +72,9 @@ std::string ending_name(Ending ending)
     return "";
 }
 
-// The caller's line keeps HUPCL off when it is handed back, by design:
-// going back to the board must not hang up the caller.
+// A terminal named by the drop file's port keeps HUPCL off when it is
+// handed back, by design: going back to the board must not hang up the
+// caller.
 bool same_settings(const termios& a, const termios& b, tcflag_t ignored_control_flags = 0)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -77,52 +96,56 @@ protected:
 
     void SetUp() override
     {
-        write_sample_node(node);
+        write_sample_node(scratch.path());
         if (GetParam().point.without_quotes)
-            std::filesystem::remove(node / "quotes.txt");
+            std::filesystem::remove(scratch.path() / "quotes.txt");
     }
 
-    DoorProcess start_door()
+    DoorRunOptions options() const
     {
-        DoorRunOptions options;
-        options.binary = KESTREL_BINARY;
-        options.node_directory = node;
-        options.line_variable.clear();
-        options.environment = {{"KESTREL_COM2", line.slave_name()}};
-        return DoorProcess(options);
+        DoorRunOptions run;
+        run.binary = KESTREL_BINARY;
+        run.node_directory = scratch.path();
+        run.caller_line = GetParam().line.kind;
+        return run;
     }
 
-    // What the caller receives until text has come.
-    bool caller_waits_after(const std::string& text, double seconds = 10)
+    // The door's line as it was handed back: a terminal's settings (gone
+    // with a hung-up pseudo-terminal), and an inherited descriptor's flags.
+    void expect_line_handed_back(const DoorProcess& door)
     {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (received.find(text) == std::string::npos && Clock::now() < deadline)
-            received += line.receive(20);
-        return received.find(text) != std::string::npos;
+        const Case& c = GetParam();
+        if (c.line.kind != CallerLine::named_device) {
+            EXPECT_EQ(door.caller_line_status_flags() & O_NONBLOCK, 0);
+        }
+        const PtyPair* line = door.caller_terminal();
+        if (line == nullptr || c.ending != Ending::sigterm)
+            return;
+        const tcflag_t hupcl_kept_off = c.line.kind == CallerLine::named_device ? HUPCL : 0;
+        EXPECT_TRUE(
+            same_settings(line->slave_settings(), line->initial_settings(), hupcl_kept_off));
     }
 
     ScratchDir scratch;
-    std::filesystem::path node = scratch.path();
-    PtyPair line;
-    std::string received;
 };
 
 TEST_P(EndingTest, EndsWithinASecondHandingBackItsTerminals)
 {
     const Case& c = GetParam();
-    DoorProcess door = start_door();
-    ASSERT_TRUE(caller_waits_after(c.point.last_sent)) << door.output();
-    // Well inside the wait, not at its first pass.
-    received += line.receive(200);
+    DoorProcess door(options());
+    ASSERT_TRUE(door.wait_for_caller(c.point.last_sent)) << door.output();
+    // Well inside the wait, not at its first pass, taking whatever comes.
+    EXPECT_FALSE(door.wait_for_caller(NOTHING_THE_DOOR_SENDS, 0.2));
 
     const auto ended_at = Clock::now();
     if (c.ending == Ending::sigterm) {
         kill(door.pid(), SIGTERM);
     } else {
-        line.hang_up();
+        door.hang_up_caller();
         if (c.ending == Ending::hang_up_and_sighup)
             kill(door.pid(), SIGHUP);
     }
+    const std::size_t sent_before_the_end = door.caller_received().size();
     EXPECT_EQ(door.wait_exit(2.0), 0) << door.output();
     const double seconds = std::chrono::duration<double>(Clock::now() - ended_at).count();
     EXPECT_LT(seconds, 1.0);
@@ -131,11 +154,8 @@ TEST_P(EndingTest, EndsWithinASecondHandingBackItsTerminals)
     ASSERT_NE(door.console_terminal(), nullptr);
     EXPECT_TRUE(same_settings(door.console_terminal()->slave_settings(),
                               door.console_terminal()->initial_settings()));
-    if (c.ending == Ending::sigterm) {
-        // A hung-up pseudo-terminal has no settings left to look at.
-        EXPECT_TRUE(same_settings(line.slave_settings(), line.initial_settings(), HUPCL));
-    }
-    EXPECT_FALSE(std::filesystem::exists(node / "DEBUG.MUL"));
+    expect_line_handed_back(door);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
 
     const Snapshot screen = read_snapshot(door.snapshot_path());
     std::string shown;
@@ -144,7 +164,7 @@ TEST_P(EndingTest, EndsWithinASecondHandingBackItsTerminals)
     const bool carrier_message = shown.find("(**CARRIER DROPPED**)") != std::string::npos;
     EXPECT_EQ(carrier_message, c.ending != Ending::sigterm);
     if (c.ending == Ending::sigterm) {
-        EXPECT_EQ(line.receive(50), ""); // nothing after the signal
+        EXPECT_EQ(door.caller_received().size(), sent_before_the_end); // nothing after the signal
     }
 }
 
@@ -152,13 +172,15 @@ std::vector<Case> all_cases()
 {
     std::vector<Case> cases;
     for (const WaitPoint& point : {KEY_PROMPT, HINT_PAUSE, STAGE_PAUSE})
-        for (Ending ending : {Ending::hang_up, Ending::hang_up_and_sighup, Ending::sigterm})
-            cases.push_back({point, ending});
+        for (const Line& line : LINES)
+            for (Ending ending : {Ending::hang_up, Ending::hang_up_and_sighup, Ending::sigterm})
+                cases.push_back({point, line, ending});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()), [](const auto& info) {
-    return std::string(info.param.point.name) + ending_name(info.param.ending);
+    return std::string(info.param.point.name) + info.param.line.name +
+           ending_name(info.param.ending);
 });
 
 } // namespace
