@@ -1,0 +1,45 @@
+// A UTF-8 caller's keys turned into code page 437, in pieces of any length.
+// The keys must not depend on how the bytes were cut, no byte may give more
+// than one key, and whatever the door sends a UTF-8 caller comes back as the
+// same code page 437 text when the caller types it.
+#include "fuzz/fuzz_support.h"
+#include "serial/caller_charset.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::string cp437_text = input.ConsumeRandomLengthString();
+    std::vector<std::string> pieces;
+    std::string whole;
+    while (input.remaining_bytes() > 0) {
+        pieces.push_back(input.ConsumeRandomLengthString());
+        whole += pieces.back();
+    }
+    fuzz_one_input([&] {
+        Utf8KeyDecoder at_once;
+        std::string keys_at_once;
+        utf8_keys_to_cp437(at_once, whole, keys_at_once);
+
+        Utf8KeyDecoder in_pieces;
+        std::string keys_in_pieces;
+        for (const std::string& piece : pieces)
+            utf8_keys_to_cp437(in_pieces, piece, keys_in_pieces);
+
+        fuzz_require(keys_in_pieces == keys_at_once, "the keys do not depend on the cuts");
+        fuzz_require(keys_at_once.size() <= whole.size(), "no byte gives more than one key");
+
+        std::string utf8;
+        for (char byte : cp437_text)
+            append_cp437_as_utf8(utf8, static_cast<unsigned char>(byte));
+        Utf8KeyDecoder back;
+        std::string typed_back;
+        utf8_keys_to_cp437(back, utf8, typed_back);
+        fuzz_require(typed_back == cp437_text, "code page 437 goes to UTF-8 and back unchanged");
+    });
+    return 0;
+}
