@@ -42,6 +42,7 @@ struct Painted {
     int cursor_column = UNKNOWN;
     int cursor_shown = UNKNOWN;
     unsigned bells = 0;
+    unsigned long cell_writes = 0;  // the model's count when last painted
 };
 
 struct Console {
@@ -247,6 +248,9 @@ bool row_unchanged(const ScreenCell* model_row, const ScreenCell* painted_row, i
 void paint_changed_cells(std::string& out)
 {
     Painted& painted = console.painted;
+    if (painted.valid && painted.cell_writes == local_screen().cell_writes)
+        return;
+    painted.cell_writes = local_screen().cell_writes;
     for (int row = 1; row <= painted.rows; ++row) {
         const std::size_t row_start = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS);
         const ScreenCell* model_row = &local_screen().cells[row_start];

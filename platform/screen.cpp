@@ -19,12 +19,14 @@ ScreenCell& cell_at(int row, int column)
 
 void blank_rows(int first_row, int last_row)
 {
+    ++screen.cell_writes;
     for (int row = first_row; row <= last_row; ++row)
         std::fill_n(&cell_at(row, 1), SCREEN_COLUMNS, BLANK_CELL);
 }
 
 void scroll_window_up()
 {
+    ++screen.cell_writes;
     if (screen.window_bottom > screen.window_top) {
         std::copy(&cell_at(screen.window_top + 1, 1), &cell_at(screen.window_bottom, 1) + SCREEN_COLUMNS,
                   &cell_at(screen.window_top, 1));
@@ -77,6 +79,7 @@ void write_byte(unsigned char byte)
         break;
     default:
         cell_at(screen.cursor_row, screen.cursor_column) = ScreenCell{byte, current_attribute()};
+        ++screen.cell_writes;
         advance_to_column(screen.cursor_column + 1);
         break;
     }
@@ -96,7 +99,10 @@ const ScreenCell& screen_cell(int row, int column)
 
 void screen_reset()
 {
+    // The count goes on, so the console sees the reset as a change.
+    const unsigned long cell_writes = screen.cell_writes;
     screen = LocalScreen{};
+    screen.cell_writes = cell_writes + 1;
 }
 
 void screen_write(std::string_view text)
@@ -116,6 +122,7 @@ void screen_put_cells(int row, int column, std::string_view text)
     if (row < 1 || row > SCREEN_ROWS)
         return;
     const std::uint8_t attribute = current_attribute();
+    ++screen.cell_writes;
     for (char byte : text) {
         if (column > SCREEN_COLUMNS)
             break;

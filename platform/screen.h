@@ -33,6 +33,9 @@ struct LocalScreen {
     int window_top = 1;
     int window_bottom = SCREEN_ROWS;
     unsigned bells = 0;  // rings so far; the console sounds the new ones
+    // Counts the writes to the cells, so the console knows when a flush has
+    // no cell to look at.
+    unsigned long cell_writes = 0;
 };
 
 // The one screen of the program.
