@@ -14,7 +14,8 @@ Reported in one run:
              byte_cat, one write per byte and nothing else, shows the floor
              of a door that writes each byte on its own.
   wait       processor time of the door while it waits for the caller's key,
-             and that of a process that only wakes as often (idle_floor)
+             and meanwhile that of a process that only wakes as often
+             (idle_floor)
   memory     peak resident set of a whole run (/usr/bin/time -v)
   text file  show_text_file of a 256 KiB ANSI file to the caller's pty
   callgrind  instructions of one page run (valgrind --tool=callgrind)
@@ -240,11 +241,23 @@ def wakeups(pid):
     return 0
 
 
-def measure_wait(door, seconds):
+def wait_pass_ms(source_dir):
+    """How long one pass of the door's wait blocks (platform/clock.h)."""
+    with open(os.path.join(source_dir, "platform", "clock.h")) as f:
+        found = re.search(r"WAIT_PASS_MS = (\d+);", f.read())
+    if not found:
+        fail("platform/clock.h names no WAIT_PASS_MS")
+    return int(found.group(1))
+
+
+def measure_wait(door, seconds, pass_ms):
+    """The door's processor time over seconds of waiting for a key, and, at
+    the same time so under the same load, that of idle_floor waking as often."""
     result = {}
 
     def watch(process, ptys):
         time.sleep(0.2)  # into the wait loop
+        floor = subprocess.Popen([door.idle_floor, str(pass_ms), str(seconds)], stdout=subprocess.PIPE, text=True)
         cpu_before, woken_before = cpu_ns(process.pid), wakeups(process.pid)
         start = time.perf_counter()
         pump(ptys, lambda: time.perf_counter() - start >= seconds)
@@ -252,14 +265,13 @@ def measure_wait(door, seconds):
         used = (cpu_ns(process.pid) - cpu_before) / 1e9
         result.update(cpu_ms=used * 1000, seconds=elapsed, percent=100 * used / elapsed,
                       wakeups_per_s=(wakeups(process.pid) - woken_before) / elapsed)
+        report = floor.communicate()[0]
+        floor_used, floor_elapsed = (float(x) for x in
+                                     re.search(r"([0-9.]+) s of processor in ([0-9.]+) s", report).groups())
+        result["floor_percent"] = 100 * floor_used / floor_elapsed
 
     door.page_run(on_page=watch)
-    # The same number of wake-ups from a process that does nothing else.
-    pass_ms = max(1, round(1000 / result["wakeups_per_s"]))
-    floor = subprocess.run([door.idle_floor, str(pass_ms), str(seconds)], capture_output=True, text=True,
-                           check=True).stdout
-    used, elapsed = (float(x) for x in re.search(r"([0-9.]+) s of processor in ([0-9.]+) s", floor).groups())
-    result.update(pass_ms=pass_ms, floor_percent=100 * used / elapsed)
+    result["pass_ms"] = pass_ms
     return result
 
 
@@ -375,10 +387,11 @@ def main():
         print(f"  ratio kestrel/cat: {page['ratio']:.2f}  (goal: within 4; one write per byte alone: "
               f"{page['floor_ratio']:.2f})")
 
-        wait = measure_wait(door, args.wait_seconds)
+        wait = measure_wait(door, args.wait_seconds, wait_pass_ms(args.source))
         print(f"waiting for a key: {wait['cpu_ms']:.1f} ms of processor in {wait['seconds']:.2f} s = "
               f"{wait['percent']:.3f}% of one processor, {wait['wakeups_per_s']:.0f} wake-ups/s  (goal: under 0.5%)")
-        print(f"  a process doing nothing but wake every {wait['pass_ms']} ms: {wait['floor_percent']:.3f}%")
+        print(f"  meanwhile a process doing nothing but wake every {wait['pass_ms']} ms: "
+              f"{wait['floor_percent']:.3f}%")
 
         memory = measure_memory(door, work_dir)
         print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
