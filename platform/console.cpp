@@ -252,7 +252,7 @@ void paint_changed_cells(std::string& out)
         return;
     painted.cell_writes = local_screen().cell_writes;
     for (int row = 1; row <= painted.rows; ++row) {
-        const std::size_t row_start = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS);
+        const std::size_t row_start = static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS;
         const ScreenCell* model_row = &local_screen().cells[row_start];
         ScreenCell* painted_row = &painted.cells[row_start];
         if (painted.valid && row_unchanged(model_row, painted_row, painted.columns))

@@ -14,7 +14,7 @@ constexpr int TAB_WIDTH = 8;
 
 ScreenCell& cell_at(int row, int column)
 {
-    return screen.cells[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1))];
+    return screen.cells[static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1)];
 }
 
 void blank_rows(int first_row, int last_row)

@@ -117,7 +117,7 @@ void draw_sample_screen()
     screen_move_cursor(3, 70);
     screen_write("Blink bright red, wrapping");
     screen_set_colour(0, 7);
-    screen_put_cells(25, 1, std::string("\x01\x02\x1b\x7f\xff\x00 status", 14));
+    screen_put_cells(25, 1, std::string("\x01\x02\x1b\x7f\xff\x00 status\x00", 14));
     screen_set_colour(9, 6);
     screen_put_cells(25, 80, "!");
     screen_move_cursor(12, 34);

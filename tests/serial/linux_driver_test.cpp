@@ -205,7 +205,8 @@ TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
     pthread_t door_thread = pthread_self();
     std::thread signaller([door_thread] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        pthread_kill(door_thread, SIGTERM);
+        // The signal a board sends the door, delivered to the thread that writes.
+        pthread_kill(door_thread, SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
     });
     long sent = 0;
     while (serial_write_byte('x') != 0 && sent < 10'000'000)

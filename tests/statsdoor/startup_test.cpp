@@ -77,6 +77,7 @@ TEST(DropFileDirectoryTest, TheWordNamingTheDropFileGivesItsDirectory)
         std::vector<std::string> arguments = {"kestrel"};
         arguments.insert(arguments.end(), words.begin(), words.end());
         std::vector<char*> argv;
+        argv.reserve(arguments.size());
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         process_set_arguments(static_cast<int>(argv.size()), argv.data());
