@@ -29,16 +29,8 @@ std::string padded(const std::string& text)
     return text + std::string(80 - text.size(), ' ');
 }
 
-class FatalReportTest : public DoorTest {
+class FatalReportTest : public AnsiLineTest {
 protected:
-    void SetUp() override
-    {
-        DoorTest::SetUp();
-        door.ansi_enabled = FLAG_ON;
-        door.direct_local_output = FLAG_ON;
-        open_scripted_line();
-    }
-
     // The seconds of the fake clock the report took.
     double report(const std::string& stage, int number = ERR_FILE_NOT_FOUND)
     {

@@ -26,3 +26,11 @@ const char* local_output_name(LocalOutput method)
 {
     return method == LocalOutput::direct ? "direct" : "console";
 }
+
+void AnsiLineTest::SetUp()
+{
+    DoorTest::SetUp();
+    door.ansi_enabled = FLAG_ON;
+    door.direct_local_output = FLAG_ON;
+    open_scripted_line();
+}

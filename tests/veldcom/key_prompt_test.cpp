@@ -24,16 +24,7 @@ std::string erased(std::size_t count)
     return bytes;
 }
 
-class KeyPromptTest : public DoorTest {
-protected:
-    void SetUp() override
-    {
-        DoorTest::SetUp();
-        door.ansi_enabled = FLAG_ON;
-        door.direct_local_output = FLAG_ON;
-        open_scripted_line();
-    }
-};
+using KeyPromptTest = AnsiLineTest;
 
 TEST_F(KeyPromptTest, ThePagesPromptIsCentredAndErasedWholly)
 {

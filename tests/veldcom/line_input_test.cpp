@@ -37,16 +37,8 @@ std::string guide_line(std::size_t prompt_width, std::size_t dashes)
            PLAIN;
 }
 
-class LineInputTest : public DoorTest {
+class LineInputTest : public AnsiLineTest {
 protected:
-    void SetUp() override
-    {
-        DoorTest::SetUp();
-        door.ansi_enabled = FLAG_ON;
-        door.direct_local_output = FLAG_ON;
-        open_scripted_line();
-    }
-
     // Types keys on the local keyboard into one line_input call; the result
     // starts as "unchanged" so a call that never sets it shows.
     std::string type(const std::vector<std::string>& keys, std::string_view echo,

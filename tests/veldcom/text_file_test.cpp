@@ -26,16 +26,8 @@ std::string sgr(const std::string& params)
     return ESC + "[" + params + "m";
 }
 
-class TextFileTest : public DoorTest {
+class TextFileTest : public AnsiLineTest {
 protected:
-    void SetUp() override
-    {
-        DoorTest::SetUp();
-        door.ansi_enabled = FLAG_ON;
-        door.direct_local_output = FLAG_ON;
-        open_scripted_line();
-    }
-
     const std::string& sent() { return scripted_line().sent; }
 };
 
