@@ -1,6 +1,7 @@
 // The built door run as a board runs it, its caller and its sysop on
 // pseudo-terminals.
 #include "platform/glyphs.h"
+#include "support/board_node.h"
 #include "support/caller_terminal.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
@@ -16,29 +17,6 @@
 
 namespace {
 
-std::vector<std::string> chain_lines()
-{
-    return {"1",          "NIGHTHAWK", "Mara Quill", "",
-            "34",         "F",         "1250",       "12/23/26",
-            "80",         "25",        "255",        "1",
-            "1",          "1",         "0",          "    3540.00",
-            "gfiles/",    "data/",     "122426.LOG", "38400",
-            "2",          "Kestrel's Nest BBS",      "Mara Quill", "36000",
-            "120",        "4096",      "17",         "20480",
-            "63",         "8N1",       "38400",      "0",
-            "0",          "0",         "0"};
-}
-
-std::string network_record(const std::string& name_bytes, unsigned node)
-{
-    std::string record(100, '\0');
-    record.replace(1, name_bytes.size(), name_bytes);
-    record[86] = static_cast<char>(node & 0xFF);
-    record[87] = static_cast<char>(node >> 8);
-    return record;
-}
-
-const std::string NUL_PADDED_NAME("ABC\0\0\0\0\0\0\0\0\0\0\0\0", 15);
 const std::string QUOTE = "Hang up gently.";
 
 // ---- What the caller receives, built from the page's layout ----
@@ -158,11 +136,9 @@ class StatsPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        write_file(node() / "CHAIN.TXT", crlf_lines(chain_lines()));
+        write_file(node() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
         std::filesystem::create_directory(node() / "data");
-        write_file(node() / "data" / "NETWORKS.DAT", network_record("WWIVnet        ", 1234) +
-                                                        network_record("FIFTEEN_LETTERS", 1) +
-                                                        network_record(NUL_PADDED_NAME, 40000));
+        write_file(node() / "data" / "NETWORKS.DAT", networks_of_every_padding());
         write_file(node() / "quotes.txt", QUOTE + "\r\n");
     }
 
@@ -266,7 +242,7 @@ TEST_F(StatsPageTest, TheSysopsKeyEndsThePage)
 
 TEST_F(StatsPageTest, ACallerWithoutAnsiIsRefused)
 {
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines[13] = "0";
     write_chain(lines);
     DoorProcess door(options());
@@ -337,7 +313,7 @@ TEST_P(FatalReportRunTest, ReportsTheStageWhereTheCursorStood)
 
 std::vector<std::string> first_lines(std::size_t count)
 {
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines.resize(count);
     return lines;
 }
@@ -356,7 +332,7 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
 {
     std::filesystem::remove(node() / "CHAIN.TXT");
     std::string lf_lines;
-    for (const std::string& line : chain_lines())
+    for (const std::string& line : sample_chain_lines())
         lf_lines += line + "\n";
     lf_lines.pop_back();  // the last line without a line end
     write_file(node() / "CHAIN.003", lf_lines);
@@ -364,7 +340,7 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
     ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
     door.send_caller("x");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
-    EXPECT_EQ(read_file(node() / "CHAIN.TXT"), crlf_lines(chain_lines()));
+    EXPECT_EQ(read_file(node() / "CHAIN.TXT"), crlf_lines(sample_chain_lines()));
     EXPECT_EQ(door.caller_received(), expected_page("3") + PROMPT_ERASE);
     const std::string title = "KESTREL 3.00 Node (003)";
     const std::string status_line = read_snapshot(door.snapshot_path()).row_text(25);
@@ -373,7 +349,7 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
 
 TEST_F(StatsPageTest, InstanceFiveNamesItsNodeInTheLogLine)
 {
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines[19] = "600";  // a rate no port takes
     lines[30] = "600";
     write_file(node() / "CHAIN.005", crlf_lines(lines));

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "statsdoor/stats_screen.h"
+#include "support/board_node.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -15,31 +16,6 @@
 #include <vector>
 
 namespace {
-
-// CHAIN.TXT as WWIV writes it: one item a line.
-std::vector<std::string> chain_lines()
-{
-    return {"1",          "NIGHTHAWK", "Mara Quill", "",
-            "34",         "F",         "1250",       "12/23/26",
-            "80",         "25",        "255",        "1",
-            "1",          "1",         "0",          "    3540.00",
-            "gfiles/",    "data/",     "122426.LOG", "38400",
-            "2",          "Kestrel's Nest BBS",      "Mara Quill", "36000",
-            "120",        "4096",      "17",         "20480",
-            "63",         "8N1",       "38400",      "0",
-            "0",          "0",         "0"};
-}
-
-std::string network_record(const std::string& name_bytes, unsigned node)
-{
-    std::string record(100, '\0');
-    record.replace(1, name_bytes.size(), name_bytes);
-    record[86] = static_cast<char>(node & 0xFF);
-    record[87] = static_cast<char>(node >> 8);
-    return record;
-}
-
-const std::string NUL_PADDED_NAME("ABC\0\0\0\0\0\0\0\0\0\0\0\0", 15);
 
 // A row of the local screen: blanks with texts at their columns.
 std::string row_with(const std::vector<std::pair<int, std::string>>& texts)
@@ -73,11 +49,9 @@ protected:
     {
         DoorTest::SetUp();
         unsetenv("WWIV_INSTANCE");
-        write_file("CHAIN.TXT", crlf_lines(chain_lines()));
+        write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
         std::filesystem::create_directory("data");
-        write_file("data/NETWORKS.DAT", network_record("WWIVnet        ", 1234) +
-                                            network_record("FIFTEEN_LETTERS", 1) +
-                                            network_record(NUL_PADDED_NAME, 40000));
+        write_file("data/NETWORKS.DAT", networks_of_every_padding());
         write_file("quotes.txt", "Hang up gently.\r\n");
         door.ansi_enabled = FLAG_ON;
         door.direct_local_output = FLAG_ON;
@@ -213,13 +187,13 @@ TEST_F(StatsScreenTest, FailuresNameTheStageTheyCameIn)
     EXPECT_EQ(run_failing_page(),
               std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("2")));
 
-    std::vector<std::string> short_chain = chain_lines();
+    std::vector<std::string> short_chain = sample_chain_lines();
     short_chain.pop_back();
     write_file("CHAIN.TXT", crlf_lines(short_chain));
     EXPECT_EQ(run_failing_page(),
               std::make_pair(static_cast<int>(ERR_INPUT_PAST_END), std::string("2")));
 
-    write_file("CHAIN.TXT", crlf_lines(chain_lines()));
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
     std::filesystem::remove("data/NETWORKS.DAT");
     EXPECT_EQ(run_failing_page(),
               std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("1")));
@@ -240,7 +214,7 @@ TEST_F(StatsScreenTest, AMissingQuoteFileFailsAtRow16AfterThePage)
 
 TEST_F(StatsScreenTest, ACommaInsideAValueShiftsTheLaterItems)
 {
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines[21] = "Kestrel, Nest BBS";
     write_file("CHAIN.TXT", crlf_lines(lines));
     run_page();
@@ -262,7 +236,7 @@ TEST_F(StatsScreenTest, OnlyAnsiItemOneShowsTheWord)
     for (const char* other : {"0", "2", "", " 1", "-1"})
         EXPECT_EQ(screen_value(other), other);
 
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines[13] = "";
     write_file("CHAIN.TXT", crlf_lines(lines));
     run_page();
@@ -273,7 +247,7 @@ TEST_F(StatsScreenTest, OnlyAnsiItemOneShowsTheWord)
 // long value reaches them.
 TEST_F(StatsScreenTest, ALongValueMeetsTheDividerAndTheNetworksColumn)
 {
-    std::vector<std::string> lines = chain_lines();
+    std::vector<std::string> lines = sample_chain_lines();
     lines[1] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     write_file("CHAIN.TXT", crlf_lines(lines));
     run_page();

@@ -36,6 +36,14 @@ std::string network_record(const std::string& name_bytes, std::uint16_t node)
     return record;
 }
 
+const std::string NUL_PADDED_NAME("ABC\0\0\0\0\0\0\0\0\0\0\0\0", 15);
+
+std::string networks_of_every_padding()
+{
+    return network_record("WWIVnet        ", 1234) + network_record("FIFTEEN_LETTERS", 1) +
+           network_record(NUL_PADDED_NAME, 40000);
+}
+
 void write_sample_node(const std::filesystem::path& directory)
 {
     write_file(directory / "CHAIN.TXT", crlf_lines(sample_chain_lines()));

@@ -14,6 +14,13 @@ std::vector<std::string> sample_chain_lines();
 // A NETWORKS.DAT record: the name bytes from offset 1, the node at 86.
 std::string network_record(const std::string& name_bytes, std::uint16_t node);
 
+// A network name of three letters padded to its 15 bytes with NULs.
+extern const std::string NUL_PADDED_NAME;
+
+// NETWORKS.DAT whose names fill their 15 bytes padded with blanks, wholly and
+// padded with NULs.
+std::string networks_of_every_padding();
+
 // CHAIN.TXT, data/NETWORKS.DAT with two networks and a one-line quotes.txt.
 void write_sample_node(const std::filesystem::path& directory);
 
