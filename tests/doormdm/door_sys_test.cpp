@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,44 +69,32 @@ TEST_F(DoorSysTest, FillsEachFieldFromItsLineAndLeavesTheOthers)
 
 TEST_F(DoorSysTest, LineByLineConversions)
 {
-    struct Case {
-        int line;
-        std::string text;
-        std::function<long()> field;
-        long expected;
+    const std::vector<LineCase> cases = {
+        {1, "COM1:", field::com_port, 1},
+        {1, "COM0:", field::com_port, 0},
+        {1, "COM10:", field::com_port, 1},  // one character only
+        {1, "COM4", field::com_port, 4},
+        {1, "COM", field::com_port, 0},
+        {1, "", field::com_port, 0},
+        {1, "COMX:", field::com_port, 0},
+        {20, "GR", field::caller_ansi, -1},
+        {20, "gr", field::caller_ansi, 0},
+        {20, "GR ", field::caller_ansi, 0},
+        {20, " GR", field::caller_ansi, 0},
+        {20, "NG", field::caller_ansi, 0},
+        {20, "7E", field::caller_ansi, 0},
+        {18, "    3540.00", field::seconds_left, 3540},
+        {18, "2700.5", field::seconds_left, 2700},  // halves to even, not down
+        {18, "2701.5", field::seconds_left, 2702},
+        {18, "-0.5", field::seconds_left, 0},
+        {2, "0", field::caller_baud, 0},
+        {2, "KB", field::caller_baud, 0},
+        {2, "115200", field::caller_baud, 115200},
     };
-    const auto com_port = [] { return long{door.com_port}; };
-    const auto ansi = [] { return long{door.caller_ansi}; };
-    const auto seconds = [] { return long{door.seconds_left}; };
-    const auto caller_baud = [] { return long{door.caller_baud}; };
-    const Case cases[] = {
-        {1, "COM1:", com_port, 1},
-        {1, "COM0:", com_port, 0},
-        {1, "COM10:", com_port, 1},  // one character only
-        {1, "COM4", com_port, 4},
-        {1, "COM", com_port, 0},
-        {1, "", com_port, 0},
-        {1, "COMX:", com_port, 0},
-        {20, "GR", ansi, -1},
-        {20, "gr", ansi, 0},
-        {20, "GR ", ansi, 0},
-        {20, " GR", ansi, 0},
-        {20, "NG", ansi, 0},
-        {20, "7E", ansi, 0},
-        {18, "    3540.00", seconds, 3540},
-        {18, "2700.5", seconds, 2700},  // halves to even, not down
-        {18, "2701.5", seconds, 2702},
-        {18, "-0.5", seconds, 0},
-        {2, "0", caller_baud, 0},
-        {2, "KB", caller_baud, 0},
-        {2, "115200", caller_baud, 115200},
-    };
-    for (const Case& c : cases) {
-        reset_door_state();
-        write_door_sys(with_line(c.line, c.text));
+    expect_line_conversions(cases, [](int line, const std::string& text) {
+        write_door_sys(with_line(line, text));
         read_door_sys();
-        EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
-    }
+    });
 }
 
 TEST_F(DoorSysTest, AnythingButGrLeavesTheAnsiFlagAsItWas)

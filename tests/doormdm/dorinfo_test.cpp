@@ -7,7 +7,6 @@
 #include "support/drop_files.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,45 +84,33 @@ TEST_F(DorinfoTest, FillsEachFieldFromItsLinesAndLeavesTheOthers)
 
 TEST_F(DorinfoTest, LineByLineConversions)
 {
-    struct Case {
-        int line;
-        std::string text;
-        std::function<long()> field;
-        long expected;
+    const std::vector<LineCase> cases = {
+        {4, "COM10", field::com_port, 10},
+        {4, "COM0", field::com_port, 0},
+        {4, "COM2:", field::com_port, 2},
+        {4, "COM", field::com_port, 0},
+        {4, "", field::com_port, 0},
+        {5, "38400 BAUD,N,8,1", field::caller_baud, 38400},
+        {5, "115200 BAUD,N,8,1", field::caller_baud, 115200},
+        {5, "0 BAUD,N,8,1", field::caller_baud, 0},
+        {5, " 2400 BAUD,N,8,1", field::caller_baud, 0},  // the text before the blank is empty
+        {5, "38400", field::caller_baud, 38400},  // the rate alone, without a blank to split at
+        {5, "", field::caller_baud, 0},
+        {10, "0", field::caller_ansi, 0},
+        {10, "1", field::caller_ansi, -1},
+        {10, "2", field::caller_ansi, -1},
+        {10, "-1", field::caller_ansi, -1},
+        {10, "0.4", field::caller_ansi, 0},
+        {12, "45", field::seconds_left, 2700},
+        {12, "0.5", field::seconds_left, 30},
+        {12, "0.125", field::seconds_left, 8},   // 7.5 to the even neighbour
+        {12, "0.375", field::seconds_left, 22},  // 22.5 likewise
+        {12, "   90", field::seconds_left, 5400},
     };
-    const auto com_port = [] { return long{door.com_port}; };
-    const auto caller_baud = [] { return long{door.caller_baud}; };
-    const auto ansi = [] { return long{door.caller_ansi}; };
-    const auto seconds = [] { return long{door.seconds_left}; };
-    const Case cases[] = {
-        {4, "COM10", com_port, 10},
-        {4, "COM0", com_port, 0},
-        {4, "COM2:", com_port, 2},
-        {4, "COM", com_port, 0},
-        {4, "", com_port, 0},
-        {5, "38400 BAUD,N,8,1", caller_baud, 38400},
-        {5, "115200 BAUD,N,8,1", caller_baud, 115200},
-        {5, "0 BAUD,N,8,1", caller_baud, 0},
-        {5, " 2400 BAUD,N,8,1", caller_baud, 0},  // the text before the blank is empty
-        {5, "38400", caller_baud, 38400},  // the rate alone, without a blank to split at
-        {5, "", caller_baud, 0},
-        {10, "0", ansi, 0},
-        {10, "1", ansi, -1},
-        {10, "2", ansi, -1},
-        {10, "-1", ansi, -1},
-        {10, "0.4", ansi, 0},
-        {12, "45", seconds, 2700},
-        {12, "0.5", seconds, 30},
-        {12, "0.125", seconds, 8},   // 7.5 to the even neighbour
-        {12, "0.375", seconds, 22},  // 22.5 likewise
-        {12, "   90", seconds, 5400},
-    };
-    for (const Case& c : cases) {
-        reset_door_state();
-        write_dorinfo1(with_line(c.line, c.text));
+    expect_line_conversions(cases, [](int line, const std::string& text) {
+        write_dorinfo1(with_line(line, text));
         read_dorinfo(FIRST_NODE);
-        EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
-    }
+    });
 }
 
 TEST_F(DorinfoTest, NamesJoinedByOneBlankAndCut)

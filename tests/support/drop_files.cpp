@@ -15,6 +15,36 @@ std::string crlf_lines(const std::vector<std::string>& lines)
     return text;
 }
 
+namespace field {
+long com_port()
+{
+    return long{door.com_port};
+}
+long caller_baud()
+{
+    return long{door.caller_baud};
+}
+long caller_ansi()
+{
+    return long{door.caller_ansi};
+}
+long seconds_left()
+{
+    return long{door.seconds_left};
+}
+} // namespace field
+
+void expect_line_conversions(
+    const std::vector<LineCase>& cases,
+    const std::function<void(int line, const std::string& text)>& read_with_line)
+{
+    for (const LineCase& c : cases) {
+        reset_door_state();
+        read_with_line(c.line, c.text);
+        EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
+    }
+}
+
 void expect_missing_file_report(const std::string& message, const std::function<void()>& read)
 {
     door.door_title = "KESTREL 3.00 Node (001)";

@@ -6,6 +6,29 @@
 #include <string>
 #include <vector>
 
+// One line of a drop file set to a text, and the value the reader must
+// leave in the field that line fills.
+struct LineCase {
+    int line;
+    std::string text;
+    std::function<long()> field;
+    long expected;
+};
+
+// The fields LineCase tables look at.
+namespace field {
+long com_port();
+long caller_baud();
+long caller_ansi();
+long seconds_left();
+} // namespace field
+
+// Each case from a fresh door state: read_with_line writes the drop file
+// with the case's line replaced by its text and reads it.
+void expect_line_conversions(
+    const std::vector<LineCase>& cases,
+    const std::function<void(int line, const std::string& text)>& read_with_line);
+
 // The lines, each ended by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
