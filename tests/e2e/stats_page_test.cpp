@@ -6,6 +6,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/repeated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,6 @@ const std::string C9 = "\x1b[0;1;32;40m";
 const std::vector<std::string> RAINBOW = {"\x1b[0;1;34;40m", "\x1b[0;1;32;40m", "\x1b[0;1;36;40m",
                                           "\x1b[0;1;31;40m", "\x1b[0;1;35;40m", "\x1b[0;1;33;40m",
                                           "\x1b[0;1;37;40m"};
-
-std::string repeated(const std::string& glyph, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += glyph;
-    return text;
-}
 
 const std::string H = "\xC4";
 const std::string V = "\xB3";

@@ -2,6 +2,7 @@
 #include "platform/screen.h"
 #include "platform/snapshot.h"
 #include "support/door_test.h"
+#include "support/repeated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ std::size_t code_point_count(const std::string& utf8)
     for (char byte : utf8)
         count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
     return count;
-}
-
-std::string repeated(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
 }
 
 std::vector<std::string> files_in(const std::filesystem::path& directory)

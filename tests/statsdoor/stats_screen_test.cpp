@@ -8,6 +8,7 @@
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
+#include "support/repeated_text.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,14 +25,6 @@ std::string row_with(const std::vector<std::pair<int, std::string>>& texts)
     for (const auto& [column, text] : texts)
         row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
     return row;
-}
-
-std::string repeated(const std::string& glyph, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += glyph;
-    return text;
 }
 
 const std::string H = "\xC4";

@@ -1,0 +1,6 @@
+// Runs of one piece of text, as frames and filled rows are built.
+#pragma once
+
+#include <string>
+
+std::string repeated(const std::string& piece, int times);
