@@ -1,4 +1,4 @@
-#include "micro/drained_pty.h"
+#include "bench/micro/drained_pty.h"
 
 #include "platform/screen.h"
 

@@ -1,6 +1,6 @@
 // The door's own ANSI interpreter, which draws every line of an ANSI file on
 // the local screen.
-#include "micro/sample_texts.h"
+#include "bench/micro/sample_texts.h"
 
 #include "doormdm/door_context.h"
 #include "platform/screen.h"

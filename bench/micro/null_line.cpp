@@ -1,4 +1,4 @@
-#include "micro/null_line.h"
+#include "bench/micro/null_line.h"
 
 #include "doormdm/door_context.h"
 #include "platform/screen.h"

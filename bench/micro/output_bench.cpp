@@ -1,7 +1,7 @@
 // door_print and remote_send: the path of every byte the caller receives.
-#include "micro/drained_pty.h"
-#include "micro/null_line.h"
-#include "micro/sample_texts.h"
+#include "bench/micro/drained_pty.h"
+#include "bench/micro/null_line.h"
+#include "bench/micro/sample_texts.h"
 
 #include "doormdm/door_context.h"
 #include "platform/process.h"

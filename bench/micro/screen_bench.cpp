@@ -1,7 +1,7 @@
 // The local screen model: writing text at the cursor and scrolling the print
 // window, and the sysop console's repaint of it.
-#include "micro/drained_pty.h"
-#include "micro/sample_texts.h"
+#include "bench/micro/drained_pty.h"
+#include "bench/micro/sample_texts.h"
 
 #include "platform/console.h"
 #include "platform/screen.h"

@@ -1,6 +1,6 @@
 // One pass of the key prompt's wait with nothing to read, the sleep left
 // out: what the door costs a processor each time it looks for a key.
-#include "micro/drained_pty.h"
+#include "bench/micro/drained_pty.h"
 
 #include "doormdm/door_context.h"
 #include "platform/console.h"
