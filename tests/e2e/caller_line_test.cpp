@@ -110,13 +110,7 @@ TEST_P(LineRateTest, TheLineIsRawAtTheDropFilesRateAndHandedBackAsFound)
 
     line.send("x");
     EXPECT_EQ(door.wait_exit(), 0);
-    termios back = line.slave_settings();
-    const termios& found = line.initial_settings();
-    EXPECT_EQ(back.c_lflag, found.c_lflag);
-    EXPECT_EQ(back.c_iflag, found.c_iflag);
-    EXPECT_EQ(back.c_oflag, found.c_oflag);
-    EXPECT_EQ(back.c_cflag, found.c_cflag & ~HUPCL);
-    EXPECT_EQ(cfgetospeed(&back), B4800);
+    expect_handed_back_as_found(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LineRateTest,

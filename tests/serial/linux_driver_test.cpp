@@ -137,13 +137,7 @@ TEST_F(LinuxDriverTest, CloseRestoresTheLineAsFoundWithoutHangingUp)
 {
     open_line(19200, 0, 8, 0, 3);
     serial_close();
-    termios back = pty.slave_settings();
-    const termios& found = pty.initial_settings();
-    EXPECT_EQ(back.c_iflag, found.c_iflag);
-    EXPECT_EQ(back.c_oflag, found.c_oflag);
-    EXPECT_EQ(back.c_lflag, found.c_lflag);
-    EXPECT_EQ(back.c_cflag, found.c_cflag & ~HUPCL);
-    EXPECT_EQ(cfgetospeed(&back), B4800);
+    expect_handed_back_as_found(pty);
 }
 
 TEST_F(LinuxDriverTest, EveryWayOutHandsTheLineBack)

@@ -1,5 +1,7 @@
 #include "support/pty_pair.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -88,4 +90,15 @@ ScopedEnv::~ScopedEnv()
         setenv(name_.c_str(), previous_->c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+void expect_handed_back_as_found(const PtyPair& pty)
+{
+    const termios back = pty.slave_settings();
+    const termios& found = pty.initial_settings();
+    EXPECT_EQ(back.c_iflag, found.c_iflag);
+    EXPECT_EQ(back.c_oflag, found.c_oflag);
+    EXPECT_EQ(back.c_lflag, found.c_lflag);
+    EXPECT_EQ(back.c_cflag, found.c_cflag & ~HUPCL);
+    EXPECT_EQ(cfgetospeed(&back), B4800);
 }
