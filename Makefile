@@ -54,8 +54,11 @@ SOURCES = $(shell git ls-files '*.cpp' '*.h')
 format:
 	clang-format -i $(SOURCES)
 
+# clang-tidy over every file the build compiles (the fuzz targets are
+# compiled, and checked, by the sanitizer build's own warnings).
 lint: build
-	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(SOURCES))
+	run-clang-tidy -p $(BUILD) -quiet -j$(JOBS) '$(CURDIR)/(platform|serial|doormdm|veldcom|statsdoor|examples|tests|bench)/'
+
 
 # The door, its man page, the sysop guide and a sample quotes.txt under
 # PREFIX; DESTDIR stages them elsewhere (make install DESTDIR=/tmp/stage).
