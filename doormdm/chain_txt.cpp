@@ -77,11 +77,11 @@ void store_chain_line(int line_number, const std::string& line)
         door.port_speed = line_int32(line);
         break;
     default:
-        break;  // lines the door has no field for
+        break; // lines the door has no field for
     }
 }
 
-}  // namespace
+} // namespace
 
 void read_chain_txt()
 {

@@ -12,8 +12,7 @@
 
 // A text of exactly N characters: a longer value is cut at N, a shorter one
 // padded on the right with blanks. It holds no bytes at all until assigned.
-template <std::size_t N>
-class FixedText {
+template <std::size_t N> class FixedText {
 public:
     FixedText() = default;
     FixedText& operator=(std::string_view value)
@@ -29,7 +28,7 @@ private:
     std::string text_;
 };
 
-using Flag = std::int16_t;  // 0 off, any other value on; the door writes -1
+using Flag = std::int16_t; // 0 off, any other value on; the door writes -1
 constexpr Flag FLAG_ON = -1;
 constexpr Flag FLAG_OFF = 0;
 
@@ -42,7 +41,7 @@ struct DoorContext {
     std::int16_t download_count = 0;
     std::int16_t upload_count = 0;
     std::int16_t age = 0;
-    std::int16_t sex = 0;  // 1 male, 2 female, 0 anything else
+    std::int16_t sex = 0; // 1 male, 2 female, 0 anything else
     Flag caller_ansi = 0;
     FixedText<40> bbs_name;
     FixedText<40> sysop_name;
@@ -56,13 +55,13 @@ struct DoorContext {
     std::int16_t status_bg = 0;
     std::int32_t baud_rate = 0;
     Flag local_mode = 0;
-    std::int16_t parity = 0;  // 0 none, 1 odd, 2 even
+    std::int16_t parity = 0; // 0 none, 1 odd, 2 even
     Flag trap_events = 0;
     std::string error_message;
     std::string door_title;
     Flag direct_local_output = 0;
     std::int16_t port_number = 0;
-    std::int16_t flow_control = 0;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    std::int16_t flow_control = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
     Flag use_fossil = 0;
     std::int16_t irq = 0;
     std::int16_t data_bits = 0;

@@ -63,7 +63,7 @@ void store_door_sys_line(int line_number, const std::string& line)
     }
 }
 
-}  // namespace
+} // namespace
 
 void read_door_sys()
 {

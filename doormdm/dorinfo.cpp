@@ -65,7 +65,7 @@ void store_dorinfo_line(int line_number, const std::string& line, std::string& f
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string dorinfo_name(std::int16_t n)
 {

@@ -69,7 +69,7 @@ template <typename Int> Int round_saturated(double value)
     return static_cast<Int>(rounded);
 }
 
-}  // namespace
+} // namespace
 
 double number_value(std::string_view text)
 {

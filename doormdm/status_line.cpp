@@ -19,7 +19,9 @@ namespace {
 constexpr int STATUS_ROW = 25;
 constexpr int LAST_PRINT_ROW = 24;
 constexpr const char* PIECE_SEPARATOR = " \xB3 ";
-constexpr const char* EXPIRED_TEXT = "\x03" "6Time Has EXPIRED\x03" "0";
+constexpr const char* EXPIRED_TEXT = "\x03"
+                                     "6Time Has EXPIRED\x03"
+                                     "0";
 
 // The caller's time is counted on the day-continuous clock, so a limit that
 // ends after midnight still runs out and the seconds left stay right.
@@ -63,7 +65,7 @@ void end_call_on_expired_time()
     door_shutdown();
 }
 
-}  // namespace
+} // namespace
 
 void start_time_limit(std::int32_t& seconds)
 {

@@ -65,7 +65,7 @@ bool start_marked = false;
 double day_at_start = 0.0;
 double monotonic_at_start = 0.0;
 
-}  // namespace
+} // namespace
 
 void clock_install(const ClockDriver* installed)
 {

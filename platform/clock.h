@@ -16,7 +16,7 @@ struct ClockDriver {
     void (*idle)(int max_ms);
 };
 
-void clock_install(const ClockDriver* driver);  // nullptr: the system clocks
+void clock_install(const ClockDriver* driver); // nullptr: the system clocks
 
 double clock_time_of_day();
 double clock_monotonic();
@@ -45,4 +45,3 @@ void clock_idle(int max_ms);
 // and signals end it at once; its length is what an idle door costs, one
 // wake-up per pass.
 constexpr int WAIT_PASS_MS = 10;
-

@@ -22,7 +22,7 @@ struct ConsState {
     Phase phase = Phase::text;
     std::string parameters;
     bool parameters_overflowed = false;
-    int foreground = 7;  // PC colour order, 0-7
+    int foreground = 7; // PC colour order, 0-7
     int background = 0;
     bool bold = false;
     bool blink = false;
@@ -53,7 +53,8 @@ int count_at(const std::vector<int>& values, std::size_t index)
 
 void apply_colour()
 {
-    screen_set_colour(cons.foreground + (cons.bold ? 8 : 0) + (cons.blink ? 16 : 0), cons.background);
+    screen_set_colour(cons.foreground + (cons.bold ? 8 : 0) + (cons.blink ? 16 : 0),
+                      cons.background);
 }
 
 void select_graphic_rendition(const std::vector<int>& values)
@@ -92,7 +93,8 @@ void erase_to_end_of_line()
 {
     const int row = screen_cursor_row();
     const int column = screen_cursor_column();
-    screen_put_cells(row, column, std::string(static_cast<std::size_t>(SCREEN_COLUMNS - column + 1), ' '));
+    screen_put_cells(row, column,
+                     std::string(static_cast<std::size_t>(SCREEN_COLUMNS - column + 1), ' '));
 }
 
 // Parameters with a private marker or intermediate bytes ("ESC [?25l")
@@ -142,7 +144,7 @@ void carry_out_sequence(unsigned char final_byte)
         select_graphic_rendition(values);
         break;
     default:
-        break;  // a sequence this console does not know does nothing
+        break; // a sequence this console does not know does nothing
     }
 }
 
@@ -184,7 +186,7 @@ bool continue_sequence(unsigned char byte)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void cons_write(std::string_view bytes)
 {
@@ -201,7 +203,8 @@ void cons_write(std::string_view bytes)
                 ++index;
             } else {
                 // Plain text goes to the screen in runs, not byte by byte.
-                const std::size_t end = std::min(bytes.find_first_of(TEXT_BREAKS, index), bytes.size());
+                const std::size_t end =
+                    std::min(bytes.find_first_of(TEXT_BREAKS, index), bytes.size());
                 screen_write(bytes.substr(index, end - index));
                 index = end;
             }

@@ -27,7 +27,7 @@ constexpr int UNKNOWN = -1;
 struct Terminal {
     int input_fd = -1;
     int output_fd = -1;
-    bool owns_fd = false;  // opened from KESTREL_CONSOLE, so ours to close
+    bool owns_fd = false; // opened from KESTREL_CONSOLE, so ours to close
     termios saved_mode{};
 };
 
@@ -35,14 +35,14 @@ struct Terminal {
 struct Painted {
     std::array<ScreenCell, SCREEN_ROWS * SCREEN_COLUMNS> cells{};
     bool valid = false;
-    int rows = 0;  // the part of the model the terminal has room for
+    int rows = 0; // the part of the model the terminal has room for
     int columns = 0;
-    int pen = UNKNOWN;  // attribute the terminal draws in
-    int cursor_row = UNKNOWN;  // where the terminal's cursor stands
+    int pen = UNKNOWN;        // attribute the terminal draws in
+    int cursor_row = UNKNOWN; // where the terminal's cursor stands
     int cursor_column = UNKNOWN;
     int cursor_shown = UNKNOWN;
     unsigned bells = 0;
-    unsigned long cell_writes = 0;  // the model's count when last painted
+    unsigned long cell_writes = 0; // the model's count when last painted
 };
 
 struct Console {
@@ -129,7 +129,8 @@ bool make_raw(Terminal& terminal)
     if (tcgetattr(terminal.input_fd, &terminal.saved_mode) != 0)
         return false;
     termios raw = terminal.saved_mode;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -151,7 +152,8 @@ bool send(const std::string& bytes)
         return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t written = write(console.terminal.output_fd, bytes.data() + done, bytes.size() - done);
+        ssize_t written =
+            write(console.terminal.output_fd, bytes.data() + done, bytes.size() - done);
         if (written >= 0) {
             done += static_cast<std::size_t>(written);
             continue;
@@ -207,7 +209,8 @@ void fit_to_terminal_size(std::string& out)
     int rows = SCREEN_ROWS;
     int columns = SCREEN_COLUMNS;
     winsize size{};
-    if (ioctl(console.terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(console.terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
         rows = std::min<int>(rows, size.ws_row);
         columns = std::min<int>(columns, size.ws_col);
     }
@@ -242,7 +245,8 @@ void paint_cell(std::string& out, int row, int column, const ScreenCell& cell)
 bool row_unchanged(const ScreenCell* model_row, const ScreenCell* painted_row, int columns)
 {
     static_assert(std::has_unique_object_representations_v<ScreenCell>);
-    return std::memcmp(model_row, painted_row, static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
+    return std::memcmp(model_row, painted_row,
+                       static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
 }
 
 void paint_changed_cells(std::string& out)
@@ -300,12 +304,13 @@ void restore_at_finish()
     console_close();
 }
 
-}  // namespace
+} // namespace
 
 void console_open(ConsoleChoice choice)
 {
     console_close();
-    stdio_held_for_caller = choice == ConsoleChoice::from_environment && line_variable_names_stdio();
+    stdio_held_for_caller =
+        choice == ConsoleChoice::from_environment && line_variable_names_stdio();
     if (stdio_held_for_caller)
         process_set_stderr_is_line(true);
     std::optional<Terminal> terminal = choose_terminal(choice);

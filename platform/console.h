@@ -11,8 +11,8 @@
 #include <string>
 
 enum class ConsoleChoice {
-    from_environment,  // KESTREL_CONSOLE, else standard input/output if a terminal
-    standard_io,       // standard input/output if a terminal, whatever KESTREL_CONSOLE says
+    from_environment, // KESTREL_CONSOLE, else standard input/output if a terminal
+    standard_io,      // standard input/output if a terminal, whatever KESTREL_CONSOLE says
     none,
 };
 

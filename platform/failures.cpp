@@ -7,7 +7,7 @@ namespace {
 NumberedErrorTrap numbered_error_trap = nullptr;
 int error_being_handled = 0;
 
-}  // namespace
+} // namespace
 
 const char* runtime_error_message(int number)
 {

@@ -22,10 +22,10 @@ constexpr char END_OF_TEXT = '\x1A';
 constexpr int NO_BYTE = -1;
 
 struct OpenFile {
-    int fd = -1;  // -1 for a memory file, whose bytes are all in buffer
+    int fd = -1; // -1 for a memory file, whose bytes are all in buffer
     std::vector<char> buffer;
-    std::size_t next = 0;  // first unread byte in buffer
-    std::size_t end = 0;   // one past the last byte read into buffer
+    std::size_t next = 0; // first unread byte in buffer
+    std::size_t end = 0;  // one past the last byte read into buffer
 };
 
 std::map<FileHandle, OpenFile> open_files;
@@ -170,7 +170,7 @@ bool is_item_end(char c)
 
 std::string quoted_item(OpenFile& file)
 {
-    ++file.next;  // the opening quote
+    ++file.next; // the opening quote
     // A missing closing quote ends the item at its line, so one stray quote
     // cannot swallow the items of the lines behind it.
     std::string item = take_until(file, [](char c) { return c == '"' || is_line_end(c); });
@@ -189,7 +189,7 @@ std::string plain_item(OpenFile& file)
     return item;
 }
 
-}  // namespace
+} // namespace
 
 std::string file_lookup(const std::string& name)
 {

@@ -24,7 +24,7 @@ constexpr std::size_t MAX_SEQUENCE_BYTES = 32;
 constexpr char OVERLONG_MARKER = '<';
 // Bytes taken from the terminal in one read of a key.
 constexpr std::size_t MAX_READ_BYTES = 4096;
-constexpr unsigned char SCAN_CTRL_2 = 3;  // the PC's NUL key
+constexpr unsigned char SCAN_CTRL_2 = 3; // the PC's NUL key
 
 const KeyboardDriver* installed_driver = nullptr;
 
@@ -43,10 +43,10 @@ std::string extended_key(unsigned char scan_code)
 }
 
 enum class Parse {
-    incomplete,      // more bytes needed
-    complete,        // a whole sequence; key says which, empty when unknown
-    not_a_sequence,  // ESC and a byte that starts none: the ESC key, then the byte
-    broken,          // a byte no sequence may hold: the sequence is dropped, the byte stays
+    incomplete,     // more bytes needed
+    complete,       // a whole sequence; key says which, empty when unknown
+    not_a_sequence, // ESC and a byte that starts none: the ESC key, then the byte
+    broken,         // a byte no sequence may hold: the sequence is dropped, the byte stays
 };
 
 struct ParseResult {
@@ -149,7 +149,7 @@ ParseResult parse_sequence_body(std::string_view sequence, bool control_sequence
             return {Parse::broken, {}};
         std::string_view parameters = sequence.substr(2, index - 2);
         if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
-            return {Parse::complete, {}};  // private forms (mouse reports and the like) are no keys
+            return {Parse::complete, {}}; // private forms (mouse reports and the like) are no keys
         if (control_sequence)
             return {Parse::complete, control_sequence_key(parameters, sequence[index])};
         return {Parse::complete, key_of(scan_code_of_letter(sequence[index]))};
@@ -169,7 +169,8 @@ ParseResult parse_sequence(std::string_view sequence)
             return {Parse::incomplete, {}};
         const char letter = sequence[3];
         if (letter >= 'A' && letter <= 'E')
-            return {Parse::complete, extended_key(static_cast<unsigned char>(SCAN_F1 + (letter - 'A')))};
+            return {Parse::complete,
+                    extended_key(static_cast<unsigned char>(SCAN_F1 + (letter - 'A')))};
         return {Parse::complete, {}};
     }
     return parse_sequence_body(sequence, sequence[1] == '[');
@@ -178,7 +179,7 @@ ParseResult parse_sequence(std::string_view sequence)
 std::string plain_key(char byte)
 {
     if (byte == '\x7f')
-        return "\b";  // the terminal's Backspace is the PC's
+        return "\b"; // the terminal's Backspace is the PC's
     if (byte == '\0')
         return extended_key(SCAN_CTRL_2);
     return std::string(1, byte);
@@ -248,7 +249,7 @@ std::string read_console_bytes()
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        console_drop();  // end of file or an error: the terminal is gone
+        console_drop(); // end of file or an error: the terminal is gone
         break;
     }
     return bytes;
@@ -288,7 +289,7 @@ void wait_for_local_key(int max_ms)
     wait_for_keyboard(max_ms);
 }
 
-}  // namespace
+} // namespace
 
 void keyboard_install(const KeyboardDriver* driver)
 {

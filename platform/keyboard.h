@@ -10,11 +10,11 @@
 #include <vector>
 
 struct KeyboardDriver {
-    std::string (*read_key)();  // never waits
-    int (*input_fd)();          // descriptor to wait on, or -1
+    std::string (*read_key)(); // never waits
+    int (*input_fd)();         // descriptor to wait on, or -1
 };
 
-void keyboard_install(const KeyboardDriver* driver);  // nullptr: the console
+void keyboard_install(const KeyboardDriver* driver); // nullptr: the console
 std::string keyboard_read_key();
 int keyboard_input_fd();
 
@@ -22,7 +22,7 @@ int keyboard_input_fd();
 // function and cursor keys become NUL + scan code, DEL becomes backspace; a
 // lone ESC is the ESC key once no further byte came within 50 ms.
 struct KeyTranslator {
-    std::string pending;  // bytes of a sequence not yet complete
+    std::string pending; // bytes of a sequence not yet complete
 };
 
 // Feeds bytes in; returns the keys they complete, in order. Call with no
@@ -31,7 +31,7 @@ struct KeyTranslator {
 std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
                                        bool escape_timed_out);
 
-constexpr unsigned char SCAN_F1 = 59;    // F1-F10: 59-68
+constexpr unsigned char SCAN_F1 = 59; // F1-F10: 59-68
 constexpr unsigned char SCAN_F11 = 133;
 constexpr unsigned char SCAN_F12 = 134;
 constexpr unsigned char SCAN_HOME = 71;

@@ -15,7 +15,7 @@ std::string command_line;
 std::vector<RestoreAction> restore_actions;
 bool stderr_is_line = false;
 
-}  // namespace
+} // namespace
 
 void process_set_arguments(int argc, char** argv)
 {
@@ -34,7 +34,8 @@ const std::string& process_command_line()
 
 std::string process_command_line_upper()
 {
-    std::string text = command_line.substr(std::min(command_line.find_first_not_of(' '), command_line.size()));
+    std::string text =
+        command_line.substr(std::min(command_line.find_first_not_of(' '), command_line.size()));
     for (char& c : text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

@@ -17,7 +17,7 @@ double generator_uniform()
 
 double (*uniform)() = generator_uniform;
 
-}  // namespace
+} // namespace
 
 void random_seed(double seed)
 {

@@ -14,7 +14,8 @@ constexpr int TAB_WIDTH = 8;
 
 ScreenCell& cell_at(int row, int column)
 {
-    return screen.cells[static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1)];
+    return screen.cells[static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS +
+                        static_cast<std::size_t>(column - 1)];
 }
 
 void blank_rows(int first_row, int last_row)
@@ -28,7 +29,8 @@ void scroll_window_up()
 {
     ++screen.cell_writes;
     if (screen.window_bottom > screen.window_top) {
-        std::copy(&cell_at(screen.window_top + 1, 1), &cell_at(screen.window_bottom, 1) + SCREEN_COLUMNS,
+        std::copy(&cell_at(screen.window_top + 1, 1),
+                  &cell_at(screen.window_bottom, 1) + SCREEN_COLUMNS,
                   &cell_at(screen.window_top, 1));
     }
     blank_rows(screen.window_bottom, screen.window_bottom);
@@ -85,7 +87,7 @@ void write_byte(unsigned char byte)
     }
 }
 
-}  // namespace
+} // namespace
 
 LocalScreen& local_screen()
 {

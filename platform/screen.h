@@ -11,15 +11,15 @@
 
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
-constexpr std::uint8_t DEFAULT_ATTRIBUTE = 0x07;  // grey on black
+constexpr std::uint8_t DEFAULT_ATTRIBUTE = 0x07; // grey on black
 
 // The PC's colour order (blue 1, red 4) against the ANSI colour digits (red
 // 1, blue 4): one swap, the same both ways.
 constexpr std::array<int, 8> ANSI_PC_COLOUR_SWAP = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct ScreenCell {
-    std::uint8_t glyph = ' ';  // code page 437 byte
-    std::uint8_t attribute = DEFAULT_ATTRIBUTE;  // bit 7 blink, 4-6 background, 0-3 foreground
+    std::uint8_t glyph = ' ';                   // code page 437 byte
+    std::uint8_t attribute = DEFAULT_ATTRIBUTE; // bit 7 blink, 4-6 background, 0-3 foreground
     bool operator==(const ScreenCell&) const = default;
 };
 
@@ -28,11 +28,11 @@ struct LocalScreen {
     int cursor_row = 1;
     int cursor_column = 1;
     bool cursor_shown = true;
-    int foreground = 7;  // 0-31, 16 and up blinking
-    int background = 0;  // 0-7
+    int foreground = 7; // 0-31, 16 and up blinking
+    int background = 0; // 0-7
     int window_top = 1;
     int window_bottom = SCREEN_ROWS;
-    unsigned bells = 0;  // rings so far; the console sounds the new ones
+    unsigned bells = 0; // rings so far; the console sounds the new ones
     // Counts the writes to the cells, so the console knows when a flush has
     // no cell to look at.
     unsigned long cell_writes = 0;

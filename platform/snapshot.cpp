@@ -45,15 +45,16 @@ void give_created_mode(int fd)
     fchmod(fd, 0666 & ~mask);
 }
 
-}  // namespace
+} // namespace
 
 std::string screen_snapshot()
 {
     const LocalScreen& screen = local_screen();
     std::string text = "KESTREL SCREEN 80x25\n";
-    text += "cursor " + std::to_string(screen.cursor_row) + " " + std::to_string(screen.cursor_column) +
-            (screen.cursor_shown ? " shown\n" : " hidden\n");
-    text += "window " + std::to_string(screen.window_top) + " " + std::to_string(screen.window_bottom) + "\n";
+    text += "cursor " + std::to_string(screen.cursor_row) + " " +
+            std::to_string(screen.cursor_column) + (screen.cursor_shown ? " shown\n" : " hidden\n");
+    text += "window " + std::to_string(screen.window_top) + " " +
+            std::to_string(screen.window_bottom) + "\n";
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column)
             append_utf8(text, cp437_code_point(screen_cell(row, column).glyph));

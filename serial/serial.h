@@ -36,4 +36,4 @@ struct SerialDriver {
     std::int16_t (*modem_status)();
 };
 
-void serial_install_driver(const SerialDriver* driver);  // nullptr: the Linux driver
+void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver

@@ -30,7 +30,7 @@ void print_report(const std::string& error_stage)
     door_print("Ending program");
 }
 
-}  // namespace
+} // namespace
 
 void fatal_error_report(const RuntimeError& failure, const std::string& error_stage)
 {

@@ -8,14 +8,14 @@ namespace {
 
 constexpr std::size_t NAME_OFFSET = 1;
 constexpr std::size_t NAME_LENGTH = 15;
-constexpr std::size_t NODE_OFFSET = 86;  // unsigned 16-bit, low byte first
+constexpr std::size_t NODE_OFFSET = 86; // unsigned 16-bit, low byte first
 
 unsigned record_byte(const std::string& record, std::size_t offset)
 {
     return static_cast<unsigned char>(record[offset]);
 }
 
-}  // namespace
+} // namespace
 
 std::size_t network_record_count(std::int64_t length)
 {
@@ -30,13 +30,18 @@ std::string network_line(const std::string& record)
     name.resize(NAME_LENGTH, ' ');
     const unsigned node =
         record_byte(record, NODE_OFFSET + 1) * 256 + record_byte(record, NODE_OFFSET);
-    return "\x03" "9" + name + "\x03" "2 @" + std::to_string(node);
+    return "\x03"
+           "9" +
+           name +
+           "\x03"
+           "2 @" +
+           std::to_string(node);
 }
 
 std::string networks_file_name(const std::string& data_directory)
 {
-    const bool ends_in_separator = data_directory.empty() || data_directory.back() == '/' ||
-                                   data_directory.back() == '\\';
+    const bool ends_in_separator =
+        data_directory.empty() || data_directory.back() == '/' || data_directory.back() == '\\';
     return data_directory + (ends_in_separator ? "" : "/") + NETWORKS_FILE_NAME;
 }
 

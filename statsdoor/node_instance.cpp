@@ -45,7 +45,7 @@ void copy_to_chain_txt(const std::string& numbered_name)
     file_close(copy);
 }
 
-}  // namespace
+} // namespace
 
 std::string normalise_instance(const std::string& instance)
 {

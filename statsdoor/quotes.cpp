@@ -23,7 +23,7 @@ std::int64_t count_quote_lines()
     return line_count;
 }
 
-}  // namespace
+} // namespace
 
 void seed_random()
 {

@@ -114,7 +114,7 @@ std::string drop_file_name(std::int16_t kind)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::int16_t drop_file_kind_for(const std::string& searched)
 {

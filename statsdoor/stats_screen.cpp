@@ -48,7 +48,7 @@ constexpr std::int16_t FIRST_NETWORK_ROW = 8;
 constexpr std::int16_t QUOTE_ROW = 19;
 constexpr std::int16_t PROMPT_ROW = 21;
 constexpr std::int16_t QUOTE_FIRST_COLOUR = 10;
-constexpr std::size_t FRAME_FILL = 77;  // between a frame's two ends
+constexpr std::size_t FRAME_FILL = 77; // between a frame's two ends
 
 // Code page 437 lines.
 const std::string HORIZONTAL = "\xC4";
@@ -149,7 +149,7 @@ void draw_main_box(const ChainItems& items, const std::string& node_text)
                  colour('3') + "X" + colour('2') + item(ITEM_SCREEN_HEIGHT));
     print_at(13, FIELD_COLUMN, field("Uploads K    ", item(ITEM_UPLOADS_K)));
     print_at(14, FIELD_COLUMN, field("Downloads K  ", item(ITEM_DOWNLOADS_K)));
-    door_newline();  // where it lands, not a cursor move: the caller gets CR LF
+    door_newline(); // where it lands, not a cursor move: the caller gets CR LF
 }
 
 void draw_networks_column(const NetworkLines& network_lines)
@@ -174,7 +174,7 @@ void draw_quote_box(const std::string& quote)
     print_down(18, QUOTE_ROW, BOX_RIGHT, VERTICAL);
 }
 
-}  // namespace
+} // namespace
 
 ChainItems read_chain_items()
 {

@@ -8,8 +8,12 @@
 
 constexpr std::size_t CHAIN_ITEM_COUNT = 35;
 constexpr const char* NO_ANSI_TEXT = "I'm sorry you need Ansi to use this program";
-constexpr const char* STATS_KEY_PROMPT =
-    "\x03" "3-=\x03" "2<<\x03" "7SLAP THAT KEY\x03" "2>>\x03" "3=-";
+constexpr const char* STATS_KEY_PROMPT = "\x03"
+                                         "3-=\x03"
+                                         "2<<\x03"
+                                         "7SLAP THAT KEY\x03"
+                                         "2>>\x03"
+                                         "3=-";
 
 // Items 1 to 35 of CHAIN.TXT in the drop-file directory, at indexes 0 to 34,
 // read by the item rule.

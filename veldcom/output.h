@@ -9,8 +9,8 @@
 #include <string_view>
 
 struct ColourPair {
-    std::int16_t foreground;  // 0-31, 16 and up blinking
-    std::int16_t background;  // 0-7
+    std::int16_t foreground; // 0-31, 16 and up blinking
+    std::int16_t background; // 0-7
 };
 
 constexpr char COLOUR_CODE = '\x03';

@@ -1,8 +1,8 @@
 #include "veldcom/port.h"
 
 #include "doormdm/door_context.h"
-#include "platform/failures.h"
 #include "platform/console.h"
+#include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/screen.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::array<std::int32_t, 9> ACCEPTED_LINE_RATES = {300,   1200,  2400,  4800, 9600,
-                                                            19200, 38400, 57600, 115200};
+constexpr std::array<std::int32_t, 9> ACCEPTED_LINE_RATES = {300,   1200,  2400,  4800,  9600,
+                                                             19200, 38400, 57600, 115200};
 constexpr int SEND_TRIES = 100;
 constexpr int ERR_CARRIER_LOST = 255;
 constexpr const char* LIBRARY_ID_SWITCH = "-VELD LIB";

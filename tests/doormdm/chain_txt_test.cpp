@@ -184,4 +184,4 @@ TEST_F(ChainTxtTest, AnEmptyOrMissingFileIsReportedOnTheLocalScreenAndLogged)
     }
 }
 
-}  // namespace
+} // namespace

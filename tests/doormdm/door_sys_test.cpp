@@ -16,9 +16,37 @@ namespace {
 // A caller on COM2 as a board with a locked port writes it, 31 lines.
 std::vector<std::string> door_sys_lines()
 {
-    return {"COM2:", "14400", "8", "3", "38400", "Y", "N", "Y", "Y", "Alice Marsh",
-            "Hobart, TAS", "03 6200 0100", "03 6200 0199", "", "50", "42", "12/23/26", "1800",
-            "30", "GR", "25", "N", "1,2,3", "1", "12/31/99", "7", "Z", "9", "120", "0", "9999"};
+    return {"COM2:",
+            "14400",
+            "8",
+            "3",
+            "38400",
+            "Y",
+            "N",
+            "Y",
+            "Y",
+            "Alice Marsh",
+            "Hobart, TAS",
+            "03 6200 0100",
+            "03 6200 0199",
+            "",
+            "50",
+            "42",
+            "12/23/26",
+            "1800",
+            "30",
+            "GR",
+            "25",
+            "N",
+            "1,2,3",
+            "1",
+            "12/31/99",
+            "7",
+            "Z",
+            "9",
+            "120",
+            "0",
+            "9999"};
 }
 
 void write_door_sys(const std::vector<std::string>& lines)
@@ -72,7 +100,7 @@ TEST_F(DoorSysTest, LineByLineConversions)
     const std::vector<LineCase> cases = {
         {1, "COM1:", field::com_port, 1},
         {1, "COM0:", field::com_port, 0},
-        {1, "COM10:", field::com_port, 1},  // one character only
+        {1, "COM10:", field::com_port, 1}, // one character only
         {1, "COM4", field::com_port, 4},
         {1, "COM", field::com_port, 0},
         {1, "", field::com_port, 0},
@@ -84,7 +112,7 @@ TEST_F(DoorSysTest, LineByLineConversions)
         {20, "NG", field::caller_ansi, 0},
         {20, "7E", field::caller_ansi, 0},
         {18, "    3540.00", field::seconds_left, 3540},
-        {18, "2700.5", field::seconds_left, 2700},  // halves to even, not down
+        {18, "2700.5", field::seconds_left, 2700}, // halves to even, not down
         {18, "2701.5", field::seconds_left, 2702},
         {18, "-0.5", field::seconds_left, 0},
         {2, "0", field::caller_baud, 0},
@@ -157,4 +185,4 @@ TEST_F(DoorSysTest, EmptyFileCountsAsMissingAndStays)
     EXPECT_TRUE(std::filesystem::exists(DOOR_SYS_NAME));
 }
 
-}  // namespace
+} // namespace

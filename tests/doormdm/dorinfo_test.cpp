@@ -16,8 +16,19 @@ const std::int16_t FIRST_NODE = 1;
 
 std::vector<std::string> dorinfo_lines()
 {
-    return {"The Rusty Anchor", "Dave", "Hollis", "COM1", "2400 BAUD,N,8,1", "0",
-            "Alice", "Marsh", "Launceston", "1", "50", "45", "-1"};
+    return {"The Rusty Anchor",
+            "Dave",
+            "Hollis",
+            "COM1",
+            "2400 BAUD,N,8,1",
+            "0",
+            "Alice",
+            "Marsh",
+            "Launceston",
+            "1",
+            "50",
+            "45",
+            "-1"};
 }
 
 std::vector<std::string> with_line(int line_number, const std::string& text)
@@ -93,8 +104,8 @@ TEST_F(DorinfoTest, LineByLineConversions)
         {5, "38400 BAUD,N,8,1", field::caller_baud, 38400},
         {5, "115200 BAUD,N,8,1", field::caller_baud, 115200},
         {5, "0 BAUD,N,8,1", field::caller_baud, 0},
-        {5, " 2400 BAUD,N,8,1", field::caller_baud, 0},  // the text before the blank is empty
-        {5, "38400", field::caller_baud, 38400},  // the rate alone, without a blank to split at
+        {5, " 2400 BAUD,N,8,1", field::caller_baud, 0}, // the text before the blank is empty
+        {5, "38400", field::caller_baud, 38400}, // the rate alone, without a blank to split at
         {5, "", field::caller_baud, 0},
         {10, "0", field::caller_ansi, 0},
         {10, "1", field::caller_ansi, -1},
@@ -103,8 +114,8 @@ TEST_F(DorinfoTest, LineByLineConversions)
         {10, "0.4", field::caller_ansi, 0},
         {12, "45", field::seconds_left, 2700},
         {12, "0.5", field::seconds_left, 30},
-        {12, "0.125", field::seconds_left, 8},   // 7.5 to the even neighbour
-        {12, "0.375", field::seconds_left, 22},  // 22.5 likewise
+        {12, "0.125", field::seconds_left, 8},  // 7.5 to the even neighbour
+        {12, "0.375", field::seconds_left, 22}, // 22.5 likewise
         {12, "   90", field::seconds_left, 5400},
     };
     expect_line_conversions(cases, [](int line, const std::string& text) {
@@ -127,8 +138,8 @@ TEST_F(DorinfoTest, NamesJoinedByOneBlankAndCut)
         {"Mara Quill", "", padded("Mara Quill", 30), padded("Mara Quill", 40)},
         {"Bartholomew", "Fitzgerald-Ashworth", "Bartholomew Fitzgerald-Ashwort",
          padded("Bartholomew Fitzgerald-Ashworth", 40)},
-        {"Bartholomew Aloysius", "Fitzgerald-Ashworth-Smythe",
-         "Bartholomew Aloysius Fitzgeral", "Bartholomew Aloysius Fitzgerald-Ashworth"},
+        {"Bartholomew Aloysius", "Fitzgerald-Ashworth-Smythe", "Bartholomew Aloysius Fitzgeral",
+         "Bartholomew Aloysius Fitzgerald-Ashworth"},
     };
     for (const Case& c : cases) {
         reset_door_state();
@@ -176,8 +187,7 @@ TEST_F(DorinfoTest, ShortFileFailsAfterFillingTheLinesItHas)
 
 TEST_F(DorinfoTest, MissingFileIsReportedByItsName)
 {
-    expect_missing_file_report("DORINFO1.DEF not found Error!",
-                               [] { read_dorinfo(FIRST_NODE); });
+    expect_missing_file_report("DORINFO1.DEF not found Error!", [] { read_dorinfo(FIRST_NODE); });
 }
 
 TEST_F(DorinfoTest, MissingFileOfAnotherNumber)
@@ -186,4 +196,4 @@ TEST_F(DorinfoTest, MissingFileOfAnotherNumber)
     expect_missing_file_report("DORINFO3.DEF not found Error!", [] { read_dorinfo(3); });
 }
 
-}  // namespace
+} // namespace

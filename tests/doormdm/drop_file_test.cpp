@@ -150,4 +150,4 @@ TEST_F(DropFileTest, TheDropFileDirectoryIsWhereTheFileIsRead)
     EXPECT_EQ(read_file("DEBUG.MUL").substr(0, 40), "wwiv/temp1/DORINFO1.DEF not found Error!");
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ void read_dorinfo1()
 }
 
 struct Fixture {
-    std::string file;  // below FIXTURES, named as the board names it
+    std::string file; // below FIXTURES, named as the board names it
     std::function<void()> read;
     std::function<void(DoorContext&)> expected;
 };
@@ -229,4 +229,4 @@ TEST_F(RealDropFilesTest, EachReadsToTheValuesItsBoardMeant)
     }
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* TITLE = "KESTREL 3.00 Node (001)";
-constexpr std::uint8_t STATUS_ATTRIBUTE = 0x1E;  // yellow on blue
+constexpr std::uint8_t STATUS_ATTRIBUTE = 0x1E; // yellow on blue
 
 std::string right_aligned(const std::string& left, const std::string& title)
 {
@@ -90,7 +90,7 @@ TEST_F(StatusLineTest, ATitleThatDoesNotFitIsCutAndStaysCut)
     door.caller_baud = 115200;
     door.seconds_left = 32767 * 60;
     const std::string left =
-        std::string(30, 'N') + " \xB3 115200 Baud \xB3 32767 Min. \xB3 ";  // 60 characters
+        std::string(30, 'N') + " \xB3 115200 Baud \xB3 32767 Min. \xB3 "; // 60 characters
     door.door_title = "KESTREL 3.00 Node (a very long node name)";
     draw_status_line();
     EXPECT_EQ(door.door_title, "KESTREL 3.00 Node (a");
@@ -99,8 +99,8 @@ TEST_F(StatusLineTest, ATitleThatDoesNotFitIsCutAndStaysCut)
     // A shorter left part later still shows the cut title.
     door.user_name = "JO";
     draw_status_line();
-    EXPECT_EQ(screen_row_text(25), right_aligned("JO \xB3 115200 Baud \xB3 32767 Min. \xB3 ",
-                                                 "KESTREL 3.00 Node (a"));
+    EXPECT_EQ(screen_row_text(25),
+              right_aligned("JO \xB3 115200 Baud \xB3 32767 Min. \xB3 ", "KESTREL 3.00 Node (a"));
 }
 
 TEST_F(StatusLineTest, MinutesBeyondTheFieldAreAnOverflow)
@@ -140,11 +140,11 @@ TEST_F(StatusLineTest, TheLimitEndsAtTheRoundedClockReading)
     EXPECT_EQ(door.seconds_left, 60);
     EXPECT_EQ(seconds, 60);
 
-    fake_clock_advance(60.3);  // 1060.9
+    fake_clock_advance(60.3); // 1060.9
     check_time_limit();
     EXPECT_EQ(door.seconds_left, 0);
 
-    fake_clock_advance(0.1);  // 1061.0
+    fake_clock_advance(0.1); // 1061.0
     door.ansi_enabled = FLAG_ON;
     open_scripted_line();
     const double expired_at = fake_clock().monotonic;
@@ -174,11 +174,11 @@ TEST_F(StatusLineTest, SecondsLeftFollowTheClock)
 // The time of day starts again at 0 at midnight; the limit does not.
 TEST_F(StatusLineTest, TheLimitKeepsCountingAcrossMidnight)
 {
-    clock_starts_at(86390.0);  // 23:59:50
+    clock_starts_at(86390.0); // 23:59:50
     std::int32_t seconds = 60;
     start_time_limit(seconds);
     fake_clock().monotonic += 20;
-    fake_clock().time_of_day = 10.0;  // 00:00:10
+    fake_clock().time_of_day = 10.0; // 00:00:10
     check_time_limit();
     EXPECT_EQ(door.seconds_left, 40);
 
@@ -221,4 +221,4 @@ TEST_F(StatusLineTest, PrintAndRefreshPrintsChecksAndRedraws)
     EXPECT_EQ(scripted_line().sent, "Hi\r\n\x07!");
 }
 
-}  // namespace
+} // namespace

@@ -22,25 +22,78 @@ namespace {
 // A WWIV caller on COM2 at 38400.
 std::vector<std::string> chain_lines()
 {
-    return {"1", "NIGHTHAWK", "Mara Quill", "", "34", "F", "1250", "12/23/26", "80", "25",
-            "255", "1", "1", "1", "0", "    3540.00", "gfiles/", "data/", "122426.LOG", "38400",
-            "2", "Kestrel's Nest BBS", "Mara Quill", "36000", "120", "4096", "17", "20480",
-            "63", "8N1", "38400", "0", "0", "0", "0"};
+    return {"1",          "NIGHTHAWK",
+            "Mara Quill", "",
+            "34",         "F",
+            "1250",       "12/23/26",
+            "80",         "25",
+            "255",        "1",
+            "1",          "1",
+            "0",          "    3540.00",
+            "gfiles/",    "data/",
+            "122426.LOG", "38400",
+            "2",          "Kestrel's Nest BBS",
+            "Mara Quill", "36000",
+            "120",        "4096",
+            "17",         "20480",
+            "63",         "8N1",
+            "38400",      "0",
+            "0",          "0",
+            "0"};
 }
 
 // A caller at 9600 on COM3, whose port the board keeps at 19200.
 std::vector<std::string> door_sys_lines()
 {
-    return {"COM3:", "9600", "8", "3", "19200", "Y", "N", "Y", "Y", "Alice Marsh", "Hobart, TAS",
-            "03 6200 0100", "03 6200 0199", "", "50", "42", "12/23/26", "1800", "30", "GR",
-            "25", "N", "1,2,3", "1", "12/31/99", "7", "Z", "9", "120", "0", "9999"};
+    return {"COM3:",
+            "9600",
+            "8",
+            "3",
+            "19200",
+            "Y",
+            "N",
+            "Y",
+            "Y",
+            "Alice Marsh",
+            "Hobart, TAS",
+            "03 6200 0100",
+            "03 6200 0199",
+            "",
+            "50",
+            "42",
+            "12/23/26",
+            "1800",
+            "30",
+            "GR",
+            "25",
+            "N",
+            "1,2,3",
+            "1",
+            "12/31/99",
+            "7",
+            "Z",
+            "9",
+            "120",
+            "0",
+            "9999"};
 }
 
 // A caller at 19200 on COM4.
 std::vector<std::string> dorinfo_lines()
 {
-    return {"The Rusty Anchor", "Dave", "Hollis", "COM4", "19200 BAUD,N,8,1", "0", "JOHN",
-            "SMITH", "Launceston", "1", "50", "45", "-1"};
+    return {"The Rusty Anchor",
+            "Dave",
+            "Hollis",
+            "COM4",
+            "19200 BAUD,N,8,1",
+            "0",
+            "JOHN",
+            "SMITH",
+            "Launceston",
+            "1",
+            "50",
+            "45",
+            "-1"};
 }
 
 const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
@@ -56,9 +109,9 @@ std::string network_record(const std::string& name, unsigned node)
 
 // What a run shows of the drop file it read.
 struct DropFileSeen {
-    int port;  // COM2-COM4
+    int port; // COM2-COM4
     speed_t rate;
-    bool flow_control;  // XON/XOFF and RTS/CTS
+    bool flow_control; // XON/XOFF and RTS/CTS
     std::string status_left;
 };
 
@@ -106,8 +159,8 @@ protected:
     // timeout_seconds passed.
     std::string receive_until(int port, std::string_view pattern, double timeout_seconds = 10)
     {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration<double>(timeout_seconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
         while (received[port - 2].find(pattern) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             received[port - 2] += line(port).receive(20);
@@ -166,7 +219,7 @@ TEST_F(DropFilesRunTest, TheCommandLineChoosesTheDropFile)
         {{"DORINFO1.DEF"}, &DORINFO_SEEN},
         {{"Dorinfo1.Def"}, &DORINFO_SEEN},
         {{"CHAIN.TXT", "DOOR.SYS"}, &DOOR_SYS_SEEN},
-        {{"DOOR.SYS", "CHAIN.TXT"}, &DOOR_SYS_SEEN},  // the name tested later wins
+        {{"DOOR.SYS", "CHAIN.TXT"}, &DOOR_SYS_SEEN}, // the name tested later wins
         {{"DORINFO1.DEF", "DOOR.SYS"}, &DORINFO_SEEN},
         {{"DORINFO2.DEF"}, &CHAIN_TXT_SEEN},
         {{}, &CHAIN_TXT_SEEN},
@@ -257,4 +310,4 @@ TEST_F(DropFilesRunTest, AMissingDropFileIsTheSysopsAloneAndLogged)
     }
 }
 
-}  // namespace
+} // namespace

@@ -55,4 +55,4 @@ TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
               read_file(fs::path(KESTREL_SOURCE_DIR) / "examples" / "node" / "quotes.txt"));
 }
 
-}  // namespace
+} // namespace

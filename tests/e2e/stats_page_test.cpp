@@ -246,10 +246,10 @@ TEST_F(StatsPageTest, ACallerWithoutAnsiIsRefused)
 
 struct ReportCase {
     const char* name;
-    std::vector<std::string> chain;  // empty: the fixture's CHAIN.TXT
-    const char* removed;             // a file of the node taken away
+    std::vector<std::string> chain; // empty: the fixture's CHAIN.TXT
+    const char* removed;            // a file of the node taken away
     const char* stage;
-    int first_row;  // where the report starts on the local screen
+    int first_row; // where the report starts on the local screen
 };
 
 void PrintTo(const ReportCase& run, std::ostream* out)
@@ -295,7 +295,7 @@ TEST_P(FatalReportRunTest, ReportsTheStageWhereTheCursorStood)
     ASSERT_GE(caller.size(), report.size());
     EXPECT_EQ(caller.substr(caller.size() - report.size()), report);
     if (run.first_row > 1) {
-        expect_caller_sees_the_sysop_screen(caller, snapshot);  // over the page
+        expect_caller_sees_the_sysop_screen(caller, snapshot); // over the page
     } else {
         CallerTerminal terminal;
         terminal.feed(caller);
@@ -327,7 +327,7 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
     std::string lf_lines;
     for (const std::string& line : sample_chain_lines())
         lf_lines += line + "\n";
-    lf_lines.pop_back();  // the last line without a line end
+    lf_lines.pop_back(); // the last line without a line end
     write_file(node() / "CHAIN.003", lf_lines);
     DoorProcess door(options({{"WWIV_INSTANCE", "3"}}));
     ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
@@ -343,7 +343,7 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
 TEST_F(StatsPageTest, InstanceFiveNamesItsNodeInTheLogLine)
 {
     std::vector<std::string> lines = sample_chain_lines();
-    lines[19] = "600";  // a rate no port takes
+    lines[19] = "600"; // a rate no port takes
     lines[30] = "600";
     write_file(node() / "CHAIN.005", crlf_lines(lines));
     DoorProcess door(options({{"WWIV_INSTANCE", "5 "}}));
@@ -355,4 +355,4 @@ TEST_F(StatsPageTest, InstanceFiveNamesItsNodeInTheLogLine)
     EXPECT_EQ(door.caller_received(), "");
 }
 
-}  // namespace
+} // namespace

@@ -88,7 +88,7 @@ TEST_F(SystemClockTest, DateAndTimeTextsNameTheSameLocalInstant)
     localtime_r(&now, &local);
     char expected_date[16];
     std::strftime(expected_date, sizeof expected_date, "%m-%d-%Y", &local);
-    if (local.tm_hour != 0 || local.tm_min != 0) {  // the date cannot have turned meanwhile
+    if (local.tm_hour != 0 || local.tm_min != 0) { // the date cannot have turned meanwhile
         EXPECT_EQ(stamp.date, expected_date);
     }
 }
@@ -106,10 +106,10 @@ using ClockTest = DoorTest;
 
 TEST_F(ClockTest, DayContinuousClockKeepsCountingPastMidnight)
 {
-    fake_clock().time_of_day = 86390.0;  // 23:59:50
+    fake_clock().time_of_day = 86390.0; // 23:59:50
     clock_mark_start();
     fake_clock_advance(25.0);
-    fake_clock().time_of_day = 15.0;  // 00:00:15 of the next day
+    fake_clock().time_of_day = 15.0; // 00:00:15 of the next day
     EXPECT_DOUBLE_EQ(clock_time_of_day(), 15.0);
     EXPECT_DOUBLE_EQ(clock_day_continuous(), 86415.0);
 }
@@ -128,4 +128,4 @@ TEST_F(ClockTest, AnInstalledDriverAnswersEveryReading)
     EXPECT_DOUBLE_EQ(clock_monotonic(), 1000.0 + WAIT_PASS_MS / 1000.0);
 }
 
-}  // namespace
+} // namespace

@@ -84,12 +84,12 @@ TEST_F(ConsDeviceTest, SelectGraphicRenditionInPcColours)
         {"\x1b[0;1;5;37;40m", 31, 0},
         {"\x1b[1;33;44m\x1b[0m", 7, 0},
         {"\x1b[1;33;44m\x1b[m", 7, 0},
-        {"\x1b[1m\x1b[32m", 10, 0},  // bold stays for later sequences
+        {"\x1b[1m\x1b[32m", 10, 0}, // bold stays for later sequences
         {"\x1b[0;7m", 0, 7},
         {"\x1b[0;8m", 0, 0},
         {"\x1b[01;35m", 13, 0},
         {"\x1b[0;37;44m", 7, 1},
-        {"\x1b[0;1;37;40m\x1b[22;99m", 15, 0},  // unknown renditions do nothing
+        {"\x1b[0;1;37;40m\x1b[22;99m", 15, 0}, // unknown renditions do nothing
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -115,7 +115,8 @@ TEST_F(ConsDeviceTest, EraseDisplayOnlyFor2J)
         fill_screen('x');
         screen_move_cursor(5, 5);
         cons_write(ignored);
-        EXPECT_EQ(screen_row_text(1), std::string(80, 'x')) << testing::PrintToString(std::string(ignored));
+        EXPECT_EQ(screen_row_text(1), std::string(80, 'x'))
+            << testing::PrintToString(std::string(ignored));
         EXPECT_EQ(screen_cursor_row(), 5);
     }
     screen_set_colour(14, 1);
@@ -130,7 +131,8 @@ TEST_F(ConsDeviceTest, FormFeedClearsTheScreen)
 {
     fill_screen('x');
     screen_move_cursor(5, 5);
-    cons_write("\x0c" "A");
+    cons_write("\x0c"
+               "A");
     EXPECT_EQ(screen_row_text(1), "A" + std::string(79, ' '));
     EXPECT_EQ(screen_row_text(5), std::string(80, ' '));
 }
@@ -153,7 +155,8 @@ TEST_F(ConsDeviceTest, EraseLineFromTheCursorInTheCurrentColour)
 TEST_F(ConsDeviceTest, ControlBytesAreThoseOfTheScreen)
 {
     cons_write("\x1b[5;20HAB\bC\rD\tE\nF\a");
-    EXPECT_EQ(screen_row_text(5).substr(0, 22), "D" + std::string(7, ' ') + "E" + std::string(10, ' ') + "AC ");
+    EXPECT_EQ(screen_row_text(5).substr(0, 22),
+              "D" + std::string(7, ' ') + "E" + std::string(10, ' ') + "AC ");
     EXPECT_EQ(screen_cell(6, 10).glyph, 'F');
     EXPECT_EQ(local_screen().bells, 1u);
 }
@@ -196,4 +199,4 @@ TEST_F(ConsDeviceTest, ResetForgetsColourSavedPlaceAndHalfASequence)
     EXPECT_EQ(screen_cursor_column(), 1);
 }
 
-}  // namespace
+} // namespace

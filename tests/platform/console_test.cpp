@@ -186,7 +186,8 @@ TEST_F(ConsoleTest, DoorTextNeverReachesTheTerminalRaw)
     terminal.feed(sysop.painted());
 
     screen_move_cursor(2, 1);
-    screen_write("Joe\x1b[2J\x1b]0;owned\x07\x0e\x9b" "1mBob");
+    screen_write("Joe\x1b[2J\x1b]0;owned\x07\x0e\x9b"
+                 "1mBob");
     console_flush();
     const std::string repaint = sysop.painted();
     terminal.feed(repaint);
@@ -239,9 +240,11 @@ TEST_F(ConsoleTest, SmallTerminalShowsTheTopLeftPartOnly)
 
     CallerTerminal terminal(CallerCharset::utf8);
     terminal.feed(painted);
-    EXPECT_EQ(diff_cells(terminal, [](int row, int column) {
-                  return row <= 20 && column <= 40 ? local_screen_cell(row, column) : TerminalCell{};
-              }),
+    EXPECT_EQ(diff_cells(terminal,
+                         [](int row, int column) {
+                             return row <= 20 && column <= 40 ? local_screen_cell(row, column)
+                                                              : TerminalCell{};
+                         }),
               std::vector<CellDifference>{});
     EXPECT_EQ(terminal.cursor_row(), 20);
     EXPECT_EQ(terminal.cursor_column(), 40);
@@ -392,7 +395,7 @@ TEST_F(ConsoleTest, AStdioLineHoldsStandardErrorForTheCallerUntilTheRunIsLocal)
     for (const LineCase& c : cases) {
         ScopedEnv line("KESTREL_LINE", c.line);
         ScopedEnv com3("KESTREL_COM3", c.com3);
-        ScopedEnv com3x("KESTREL_COM3X", "stdio");  // not a port's variable
+        ScopedEnv com3x("KESTREL_COM3X", "stdio"); // not a port's variable
         process_set_stderr_is_line(false);
         console_open(ConsoleChoice::from_environment);
         EXPECT_EQ(process_stderr_is_line(), c.held)
@@ -417,4 +420,4 @@ TEST_F(ConsoleTest, NoneAndNonTerminalsGiveNoConsole)
     EXPECT_FALSE(console_is_open());
 }
 
-}  // namespace
+} // namespace

@@ -104,7 +104,7 @@ TEST_F(FilesTest, LinesAndLineEndsSpanningReadChunksStayWhole)
 
 TEST_F(FilesTest, ATenMegabyteFileIsReadWithoutHoldingItInMemory)
 {
-    constexpr int LINE_COUNT = 500000;  // 20 bytes a line: 10 MB
+    constexpr int LINE_COUNT = 500000; // 20 bytes a line: 10 MB
     {
         std::ofstream out("BIG.TXT", std::ios::binary);
         char line[32];
@@ -268,7 +268,7 @@ TEST_F(FilesTest, CloseAllClosesEveryDescriptorAndFreesTheNumbers)
     EXPECT_NE(second, third);
 
     file_close(second);
-    EXPECT_EQ(file_open_read("A.TXT"), second);  // the lowest free number again
+    EXPECT_EQ(file_open_read("A.TXT"), second); // the lowest free number again
 
     files_close_all();
     EXPECT_EQ(files_open_count(), 0);
@@ -293,4 +293,4 @@ TEST_F(FilesTest, LengthAndRemove)
     EXPECT_TRUE(std::filesystem::exists("FOLDER"));
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,9 @@ TEST(Glyphs, SpotChecksOfTheTable)
         char32_t code_point;
     };
     const Case cases[] = {
-        {0x00, U' '}, {0x01, U'☺'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'},
-        {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'},
-        {0xB3, U'│'}, {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xFE, U'■'},
-        {0xFF, U'\u00A0'},
+        {0x00, U' '}, {0x01, U'☺'}, {0x0D, U'♪'}, {0x1B, U'←'},      {0x1F, U'▼'}, {0x20, U' '},
+        {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'},      {0xB3, U'│'}, {0xC9, U'╔'},
+        {0xDB, U'█'}, {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cp437_code_point(c.byte), c.code_point) << "byte " << int{c.byte};
@@ -63,4 +62,4 @@ TEST(Glyphs, Cp437TextToUtf8)
     EXPECT_EQ(cp437_to_utf8(std::string("\xC9\xCD\xBB x\x1b\x00", 7)), "╔═╗ x← ");
 }
 
-}  // namespace
+} // namespace

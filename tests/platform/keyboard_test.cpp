@@ -161,4 +161,4 @@ TEST_F(KeyboardTest, PauseOfZeroSecondsStillLooksForAKey)
     EXPECT_EQ(keyboard_read_key(), "b");
 }
 
-}  // namespace
+} // namespace

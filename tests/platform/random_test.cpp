@@ -50,4 +50,4 @@ TEST(RandomTest, AnInstalledGeneratorDrawsUntilTheRealOneIsRestored)
     EXPECT_EQ(draws(1.0, 3), real);
 }
 
-}  // namespace
+} // namespace

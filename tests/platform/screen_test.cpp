@@ -167,7 +167,7 @@ TEST_F(ScreenTest, ColoursMakeAttributes)
         std::uint8_t attribute;
     };
     const Case cases[] = {
-        {7, 0, 0x07}, {15, 1, 0x1F}, {0, 7, 0x70}, {14, 6, 0x6E},
+        {7, 0, 0x07},  {15, 1, 0x1F}, {0, 7, 0x70},  {14, 6, 0x6E},
         {16, 0, 0x80}, {28, 0, 0x8C}, {31, 7, 0xFF}, {23, 4, 0xC7},
     };
     for (const Case& c : cases) {
@@ -246,4 +246,4 @@ TEST_F(ScreenTest, WindowOutsideTheScreenIsRefused)
     EXPECT_EQ(local_screen().window_top, 25);
 }
 
-}  // namespace
+} // namespace

@@ -100,7 +100,8 @@ TEST_F(SnapshotTest, DumpReplacesTheFileByRenaming)
 
 TEST_F(SnapshotTest, DumpIntoAMissingDirectoryFailsAndLeavesNothing)
 {
-    EXPECT_THROW(screen_dump_to((scratch.path() / "missing" / "screen.txt").string()), RuntimeError);
+    EXPECT_THROW(screen_dump_to((scratch.path() / "missing" / "screen.txt").string()),
+                 RuntimeError);
     std::filesystem::create_directory(scratch.path() / "screen.txt");
     EXPECT_THROW(screen_dump_to((scratch.path() / "screen.txt").string()), RuntimeError);
     EXPECT_EQ(files_in(scratch.path()), std::vector<std::string>{"screen.txt"});
@@ -119,4 +120,4 @@ TEST_F(SnapshotTest, DumpIfAskedFollowsTheEnvironment)
     EXPECT_EQ(read_file(path), screen_snapshot());
 }
 
-}  // namespace
+} // namespace

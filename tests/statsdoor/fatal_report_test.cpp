@@ -15,14 +15,13 @@
 
 namespace {
 
-const std::string REPORT_LINES =
-    "ERROR 12-24-2026 10:00:00\r\n"
-    "-------------------------\r\n"
-    "1. Network Files do not exist\r\n"
-    "2. WWIV was improperly installed (or Non-WWIV BBS)\r\n"
-    "3. Two nodes loaded at 100% same time\r\n"
-    "4. Invalid COM port, Do not clone com ports\r\n"
-    "-------------------------\r\n";
+const std::string REPORT_LINES = "ERROR 12-24-2026 10:00:00\r\n"
+                                 "-------------------------\r\n"
+                                 "1. Network Files do not exist\r\n"
+                                 "2. WWIV was improperly installed (or Non-WWIV BBS)\r\n"
+                                 "3. Two nodes loaded at 100% same time\r\n"
+                                 "4. Invalid COM port, Do not clone com ports\r\n"
+                                 "-------------------------\r\n";
 
 std::string padded(const std::string& text)
 {
@@ -79,9 +78,9 @@ TEST_F(FatalReportTest, PausesTwoAndSixSecondsThatOnlyALocalKeyCuts)
     EXPECT_NEAR(report("1"), 8.0, 0.05);
 
     const std::vector<std::pair<std::vector<TimedKey>, double>> cases = {
-        {{{0.5, "k"}}, 6.5},  // the first pause cut
-        {{{3.0, "k"}}, 3.0},  // the second
-        {{{0.2, "k"}, {2.5, std::string("\0;", 2)}}, 2.5},  // both, one an extended key
+        {{{0.5, "k"}}, 6.5},                               // the first pause cut
+        {{{3.0, "k"}}, 3.0},                               // the second
+        {{{0.2, "k"}, {2.5, std::string("\0;", 2)}}, 2.5}, // both, one an extended key
     };
     for (const auto& [keys, seconds] : cases) {
         reset_door_state();
@@ -111,10 +110,10 @@ TEST_F(FatalReportTest, TheFailureNumberIsCurrentWhileTheReportRuns)
 // The report's own failure is not caught again: a plain stop, exit 1.
 TEST_F(FatalReportTest, ASecondFailureStopsPlainly)
 {
-    std::filesystem::create_directory("DEBUG.MUL");  // the log of the failed send cannot be written
+    std::filesystem::create_directory("DEBUG.MUL"); // the log of the failed send cannot be written
     scripted_line().failing_writes = -1;
     EXPECT_EXIT(fatal_error_report(RuntimeError(ERR_FILE_NOT_FOUND), "1"),
                 ::testing::ExitedWithCode(1), "kestrel: KESTREL stopped: Path/File access error");
 }
 
-}  // namespace
+} // namespace

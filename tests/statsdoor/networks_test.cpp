@@ -36,7 +36,12 @@ std::string records(int count)
 // The line of record n of records().
 std::string numbered_line(std::size_t n)
 {
-    return "\x03" "9" + blank_padded("NET" + std::to_string(n)) + "\x03" "2 @" + std::to_string(n);
+    return "\x03"
+           "9" +
+           blank_padded("NET" + std::to_string(n)) +
+           "\x03"
+           "2 @" +
+           std::to_string(n);
 }
 
 class NetworksTest : public DoorTest {
@@ -71,7 +76,7 @@ TEST_F(NetworksTest, ADataDirectoryWithoutItsSeparatorGetsOne)
 TEST_F(NetworksTest, OnlyWholeRecordsCount)
 {
     const std::vector<std::pair<std::int64_t, std::size_t>> counts = {
-        {0, 0},   {50, 0},  {99, 0},  {100, 1}, {150, 1}, {199, 1},
+        {0, 0},   {50, 0},  {99, 0},  {100, 1}, {150, 1},  {199, 1},
         {249, 2}, {250, 2}, {350, 3}, {900, 9}, {1050, 10}};
     for (const auto& [length, count] : counts)
         EXPECT_EQ(network_record_count(length), count) << length;
@@ -85,19 +90,42 @@ TEST_F(NetworksTest, NameAndNodeRules)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {blank_padded("WWIVnet"), 1234, "\x03" "9WWIVnet        \x03" "2 @1234"},
-        {"FIFTEEN_LETTERS", 1, "\x03" "9FIFTEEN_LETTERS\x03" "2 @1"},
+        {blank_padded("WWIVnet"), 1234,
+         "\x03"
+         "9WWIVnet        \x03"
+         "2 @1234"},
+        {"FIFTEEN_LETTERS", 1,
+         "\x03"
+         "9FIFTEEN_LETTERS\x03"
+         "2 @1"},
         {std::string("ABC\0\0\0\0\0\0\0\0\0\0\0\0", 15), 7,
-         std::string("\x03" "9ABC\0\0\0\0\0\0\0\0\0\0\0\0\x03" "2 @7", 22)},
-        {blank_padded(" lead  in"), 0, "\x03" "9 lead  in      \x03" "2 @0"},
-        {blank_padded("HIGH"), 40000, "\x03" "9HIGH           \x03" "2 @40000"},
-        {blank_padded(""), 65535, "\x03" "9               \x03" "2 @65535"},
+         std::string("\x03"
+                     "9ABC\0\0\0\0\0\0\0\0\0\0\0\0\x03"
+                     "2 @7",
+                     22)},
+        {blank_padded(" lead  in"), 0,
+         "\x03"
+         "9 lead  in      \x03"
+         "2 @0"},
+        {blank_padded("HIGH"), 40000,
+         "\x03"
+         "9HIGH           \x03"
+         "2 @40000"},
+        {blank_padded(""), 65535,
+         "\x03"
+         "9               \x03"
+         "2 @65535"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(network_line(network_record(c.name_bytes, c.node)), c.line) << c.name_bytes;
     // A Ctrl-Z in a name is a byte like any other.
-    EXPECT_EQ(network_line(network_record(blank_padded("A\x1A" "B"), 2)),
-              "\x03" "9A\x1A" "B            \x03" "2 @2");
+    EXPECT_EQ(network_line(network_record(blank_padded("A\x1A"
+                                                       "B"),
+                                          2)),
+              "\x03"
+              "9A\x1A"
+              "B            \x03"
+              "2 @2");
 }
 
 TEST_F(NetworksTest, ShowsTheFirstSevenAndReadsEveryRecord)
@@ -149,4 +177,4 @@ TEST_F(NetworksTest, BoardsOnLinuxWriteLowerCaseNames)
     EXPECT_FALSE(std::filesystem::exists("STATDAT.NET"));
 }
 
-}  // namespace
+} // namespace

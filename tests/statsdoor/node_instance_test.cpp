@@ -146,4 +146,4 @@ TEST_F(NodeInstanceTest, AnInstanceNamingAnotherDirectoryIsRefused)
     }
 }
 
-}  // namespace
+} // namespace

@@ -38,8 +38,8 @@ TEST_F(QuotesTest, TheLastOfThreeLinesComesUpTwiceAsOften)
 {
     write_file("quotes.txt", "first\r\nsecond\r\nthird\r\n");
     const std::vector<std::pair<double, std::string>> draws = {
-        {0.0, "third"},   {0.2499, "third"}, {0.25, "third"},   {0.4999, "third"},
-        {0.5, "first"},   {0.7499, "first"}, {0.75, "second"},  {0.9999, "second"}};
+        {0.0, "third"}, {0.2499, "third"}, {0.25, "third"},  {0.4999, "third"},
+        {0.5, "first"}, {0.7499, "first"}, {0.75, "second"}, {0.9999, "second"}};
     for (const auto& [draw, quote] : draws)
         EXPECT_EQ(pick_with(draw), quote) << draw;
     EXPECT_EQ(files_open_count(), 0);
@@ -106,4 +106,4 @@ TEST_F(QuotesTest, AQuoteOf82OrMoreShowsItsFirst80)
     }
 }
 
-}  // namespace
+} // namespace

@@ -21,12 +21,12 @@ std::vector<std::string> chain_lines()
 {
     std::vector<std::string> lines(35, "0");
     lines[1] = "NIGHTHAWK";
-    lines[13] = "1";        // ANSI
-    lines[15] = "3540.7";   // seconds left
-    lines[17] = "";         // data directory: the node's own
-    lines[19] = "38400";    // caller's rate
-    lines[20] = "0";        // COM port: 2 is taken
-    lines[30] = "38400";    // port rate
+    lines[13] = "1";      // ANSI
+    lines[15] = "3540.7"; // seconds left
+    lines[17] = "";       // data directory: the node's own
+    lines[19] = "38400";  // caller's rate
+    lines[20] = "0";      // COM port: 2 is taken
+    lines[30] = "38400";  // port rate
     return lines;
 }
 
@@ -114,7 +114,7 @@ TEST_F(StartupTest, AFailureFromTheDropFileOnEndsInTheReport)
     EXPECT_EQ(screen_row_text(2).substr(0, 25), "-------------------------");
     EXPECT_EQ(screen_row_text(8), "Error Caused by " + std::string(64, ' '));
     EXPECT_EQ(screen_row_text(9).substr(0, 14), "Ending program");
-    EXPECT_FALSE(scripted_line().opened);  // the drop file ended before door_init
+    EXPECT_FALSE(scripted_line().opened); // the drop file ended before door_init
 }
 
 // A numbered error the library raises goes to the report like any failure.
@@ -149,4 +149,4 @@ TEST_F(StartupTest, AFailedNodeSelectionStopsPlainly)
                 "kestrel: KESTREL stopped: File not found");
 }
 
-}  // namespace
+} // namespace

@@ -124,7 +124,7 @@ TEST_F(StatsScreenTest, DrawsThePageAtItsPlaces)
         row_with({{1, V}, {38, "Quote"}, {79, V}}),
         row_with({{1, V}, {33, "Hang up gently."}, {79, V}}),
         row_with({{1, "\xC0" + repeated(H, 77) + "\xD9"}}),
-        row_with({}),  // the prompt, erased
+        row_with({}), // the prompt, erased
         row_with({}),
         row_with({}),
         row_with({}),
@@ -145,19 +145,19 @@ TEST_F(StatsScreenTest, ColoursFollowTheCodesAndBarsTakeTheColourLeftBefore)
 {
     run_page();
     const auto attribute = [](int row, int column) { return screen_cell(row, column).attribute; };
-    EXPECT_EQ(attribute(3, 1), 0x01);    // frame, colour code 7
-    EXPECT_EQ(attribute(4, 1), 0x01);    // bars drawn after the ^C7 line
+    EXPECT_EQ(attribute(3, 1), 0x01); // frame, colour code 7
+    EXPECT_EQ(attribute(4, 1), 0x01); // bars drawn after the ^C7 line
     EXPECT_EQ(attribute(9, 37), 0x01);
-    EXPECT_EQ(attribute(6, 3), 0x0B);    // label, code 1
-    EXPECT_EQ(attribute(6, 17), 0x05);   // " = ", code 3
-    EXPECT_EQ(attribute(6, 20), 0x0E);   // value, code 2
-    EXPECT_EQ(attribute(12, 20), 0x0B);  // A
-    EXPECT_EQ(attribute(12, 21), 0x0E);  // N
-    EXPECT_EQ(attribute(12, 22), 0x05);  // S
-    EXPECT_EQ(attribute(12, 23), 0x02);  // I
-    EXPECT_EQ(attribute(8, 45), 0x0A);   // network name, code 9
-    EXPECT_EQ(attribute(8, 61), 0x0E);   // " @", code 2
-    EXPECT_EQ(attribute(18, 79), 0x05);  // quote bars after the ^C3 frame
+    EXPECT_EQ(attribute(6, 3), 0x0B);   // label, code 1
+    EXPECT_EQ(attribute(6, 17), 0x05);  // " = ", code 3
+    EXPECT_EQ(attribute(6, 20), 0x0E);  // value, code 2
+    EXPECT_EQ(attribute(12, 20), 0x0B); // A
+    EXPECT_EQ(attribute(12, 21), 0x0E); // N
+    EXPECT_EQ(attribute(12, 22), 0x05); // S
+    EXPECT_EQ(attribute(12, 23), 0x02); // I
+    EXPECT_EQ(attribute(8, 45), 0x0A);  // network name, code 9
+    EXPECT_EQ(attribute(8, 61), 0x0E);  // " @", code 2
+    EXPECT_EQ(attribute(18, 79), 0x05); // quote bars after the ^C3 frame
     // The rainbow starts at 10 on the first of the 33 blanks before the quote.
     EXPECT_EQ(attribute(19, 2), 0x0B);
     for (int column = 33; column <= 47; ++column)
@@ -225,7 +225,12 @@ TEST_F(StatsScreenTest, TheNodeIsShownAsTheEnvironmentHoldsIt)
 
 TEST_F(StatsScreenTest, OnlyAnsiItemOneShowsTheWord)
 {
-    EXPECT_EQ(screen_value("1"), "\x03" "1A\x03" "2N\x03" "3S\x03" "5I\x03" "2");
+    EXPECT_EQ(screen_value("1"), "\x03"
+                                 "1A\x03"
+                                 "2N\x03"
+                                 "3S\x03"
+                                 "5I\x03"
+                                 "2");
     for (const char* other : {"0", "2", "", " 1", "-1"})
         EXPECT_EQ(screen_value(other), other);
 
@@ -244,15 +249,16 @@ TEST_F(StatsScreenTest, ALongValueMeetsTheDividerAndTheNetworksColumn)
     lines[1] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     write_file("CHAIN.TXT", crlf_lines(lines));
     run_page();
-    EXPECT_EQ(screen_row_text(6),
-              row_with({{1, V}, {3, "Handle        =  ABCDEFGHIJKLMNOPQRSTUVWXY"},
-                        {45, "NetWorks        Node #"}, {79, V}}));
+    EXPECT_EQ(screen_row_text(6), row_with({{1, V},
+                                            {3, "Handle        =  ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                                            {45, "NetWorks        Node #"},
+                                            {79, V}}));
 }
 
 TEST_F(StatsScreenTest, QuotesTooLongToCentreStayInTheirBox)
 {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    const std::string long_quote = letters + letters + letters + letters;  // 104
+    const std::string long_quote = letters + letters + letters + letters; // 104
     write_file("quotes.txt", long_quote + "\r\n");
     run_page();
     EXPECT_EQ(screen_row_text(19), V + long_quote.substr(1, 77) + V + long_quote.substr(79, 1));
@@ -266,4 +272,4 @@ TEST_F(StatsScreenTest, QuotesTooLongToCentreStayInTheirBox)
     EXPECT_EQ(screen_row_text(20), row_with({{1, "\xC0" + repeated(H, 77) + "\xD9"}}));
 }
 
-}  // namespace
+} // namespace

@@ -94,7 +94,7 @@ std::u32string decode_utf8(const std::string& text)
     return decoded;
 }
 
-}  // namespace
+} // namespace
 
 DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
 {
@@ -112,7 +112,8 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
             line_value += std::to_string(CALLER_SOCKET_FD);
         } else {
             caller_.emplace();
-            line_value = options_.caller_line == CallerLine::stdio ? "stdio" : caller_->slave_name();
+            line_value =
+                options_.caller_line == CallerLine::stdio ? "stdio" : caller_->slave_name();
         }
         environment.push_back(options_.line_variable + "=" + line_value);
     }

@@ -36,7 +36,7 @@ enum class CallerLine {
 constexpr int CALLER_SOCKET_FD = 9;
 
 struct DoorRunOptions {
-    std::filesystem::path binary;  // KESTREL_BINARY
+    std::filesystem::path binary; // KESTREL_BINARY
     std::filesystem::path node_directory;
     std::vector<std::string> arguments = {"CHAIN.TXT"};
     // Added to the door's otherwise empty environment (PATH and TZ aside).
@@ -45,7 +45,7 @@ struct DoorRunOptions {
     // for a drop file's COM2; empty gives the door no caller's line.
     std::string line_variable = "KESTREL_COM2";
     CallerLine caller_line = CallerLine::named_device;
-    bool console = true;  // KESTREL_CONSOLE names a pseudo-terminal, else "none"
+    bool console = true; // KESTREL_CONSOLE names a pseudo-terminal, else "none"
     // False leaves KESTREL_CONSOLE unset, so the door chooses by its own rule.
     bool console_variable = true;
 };
@@ -123,7 +123,7 @@ struct Snapshot {
     bool cursor_shown = false;
     int window_top = 0;
     int window_bottom = 0;
-    std::array<std::u32string, 25> rows;  // 80 glyphs each
+    std::array<std::u32string, 25> rows; // 80 glyphs each
     std::array<std::array<std::uint8_t, 80>, 25> attributes{};
 
     // Row 1 to 25 as UTF-8.

@@ -77,7 +77,7 @@ const SerialDriver scripted_driver = {
     [] { return line.modem_status; },
 };
 
-}  // namespace
+} // namespace
 
 FakeClock& fake_clock()
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 struct FakeClock {
-    double time_of_day = 36000.0;  // 10:00:00
+    double time_of_day = 36000.0; // 10:00:00
     double monotonic = 1000.0;
     std::string date = "12-24-2026";
     std::string time = "10:00:00";
@@ -33,8 +33,8 @@ struct ScriptedLine {
     std::int16_t use_fossil = 0;
     std::int16_t carrier_watch = 0;
     std::int16_t dtr = -1;
-    std::string sent;                // every byte the caller received
-    std::deque<unsigned char> incoming;  // bytes the caller will type
+    std::string sent;                   // every byte the caller received
+    std::deque<unsigned char> incoming; // bytes the caller will type
     bool carrier = true;
     // The carrier drops once this many bytes were sent (-1: never).
     long drop_carrier_after = -1;

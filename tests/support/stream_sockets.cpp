@@ -37,7 +37,7 @@ void connect_over_loopback(int& door, int& caller)
     throw std::runtime_error("no loopback TCP connection");
 }
 
-}  // namespace
+} // namespace
 
 StreamSockets::StreamSockets(Kind kind)
 {

@@ -90,4 +90,4 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenRaisesItsFailure)
     EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_DISK_FULL);
 }
 
-}  // namespace
+} // namespace

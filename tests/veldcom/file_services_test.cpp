@@ -71,4 +71,4 @@ TEST_F(FileServicesTest, NewlinesGiveAtLeastOneLineEnd)
     }
 }
 
-}  // namespace
+} // namespace

@@ -107,7 +107,9 @@ TEST_F(PortTest, ARateOutsideTheListIsRefusedAndLogged)
         EXPECT_EQ(run_door(door_init), 0) << rate;
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(screen_row_text(2).substr(0, 25), "Error Initializing Port! ");
-        EXPECT_EQ(read_file("DEBUG.MUL"), std::string("Invalid Baudrate Error!  ").append(TITLE).append(WHEN).append("\r\n"));
+        EXPECT_EQ(
+            read_file("DEBUG.MUL"),
+            std::string("Invalid Baudrate Error!  ").append(TITLE).append(WHEN).append("\r\n"));
         EXPECT_TRUE(scripted_line().sent.empty());
     }
 }
