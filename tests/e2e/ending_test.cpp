@@ -72,13 +72,10 @@ std::string ending_name(Ending ending)
     return "";
 }
 
-// A terminal named by the drop file's port keeps HUPCL off when it is
-// handed back, by design: going back to the board must not hang up the
-// caller.
-bool same_settings(const termios& a, const termios& b, tcflag_t ignored_control_flags = 0)
+// The terminal exactly as the pair started.
+bool same_settings(const termios& a, const termios& b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           (a.c_cflag | ignored_control_flags) == (b.c_cflag | ignored_control_flags) &&
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
            cfgetospeed(&a) == cfgetospeed(&b);
 }
@@ -121,9 +118,12 @@ protected:
         const PtyPair* line = door.caller_terminal();
         if (line == nullptr || c.ending != Ending::sigterm)
             return;
-        const tcflag_t hupcl_kept_off = c.line.kind == CallerLine::named_device ? HUPCL : 0;
-        EXPECT_TRUE(
-            same_settings(line->slave_settings(), line->initial_settings(), hupcl_kept_off));
+        // A terminal named by the drop file's port keeps HUPCL off by design;
+        // the board's own terminal goes back exactly.
+        if (c.line.kind == CallerLine::named_device)
+            expect_handed_back_as_found(*line);
+        else
+            EXPECT_TRUE(same_settings(line->slave_settings(), line->initial_settings()));
     }
 
     ScratchDir scratch;
