@@ -44,13 +44,13 @@ bool take_descriptors(Line& line, int in_fd, int out_fd)
 }
 
 // The N of "fd:N" or "telnet:N"; -1 when it is not a descriptor number.
-int descriptor_in(const std::string& spec)
+int descriptor_in(const std::string& value)
 {
-    const std::size_t colon = spec.find(':');
+    const std::size_t colon = value.find(':');
     if (colon == std::string::npos)
         return -1;
-    const char* first = spec.data() + colon + 1;
-    const char* last = spec.data() + spec.size();
+    const char* first = value.data() + colon + 1;
+    const char* last = value.data() + value.size();
     int fd = -1;
     const auto [end, error] = std::from_chars(first, last, fd);
     if (first == last || error != std::errc{} || end != last)
@@ -68,15 +68,15 @@ bool open_stdio(Line& line, const std::string&)
     return true;
 }
 
-bool open_socket(Line& line, const std::string& spec)
+bool open_socket(Line& line, const std::string& value)
 {
-    const int fd = descriptor_in(spec);
+    const int fd = descriptor_in(value);
     return fd >= 0 && take_descriptors(line, fd, fd);
 }
 
-bool open_telnet(Line& line, const std::string& spec)
+bool open_telnet(Line& line, const std::string& value)
 {
-    if (!open_socket(line, spec))
+    if (!open_socket(line, value))
         return false;
     line.telnet = true;
     return true;

@@ -13,42 +13,6 @@
 
 namespace {
 
-// A caller on COM2 as a board with a locked port writes it, 31 lines.
-std::vector<std::string> door_sys_lines()
-{
-    return {"COM2:",
-            "14400",
-            "8",
-            "3",
-            "38400",
-            "Y",
-            "N",
-            "Y",
-            "Y",
-            "Alice Marsh",
-            "Hobart, TAS",
-            "03 6200 0100",
-            "03 6200 0199",
-            "",
-            "50",
-            "42",
-            "12/23/26",
-            "1800",
-            "30",
-            "GR",
-            "25",
-            "N",
-            "1,2,3",
-            "1",
-            "12/31/99",
-            "7",
-            "Z",
-            "9",
-            "120",
-            "0",
-            "9999"};
-}
-
 void write_door_sys(const std::vector<std::string>& lines)
 {
     write_file(DOOR_SYS_NAME, crlf_lines(lines));
@@ -56,7 +20,7 @@ void write_door_sys(const std::vector<std::string>& lines)
 
 std::vector<std::string> with_line(int line_number, const std::string& text)
 {
-    std::vector<std::string> lines = door_sys_lines();
+    std::vector<std::string> lines = sample_door_sys_lines();
     lines.at(line_number - 1) = text;
     return lines;
 }
@@ -70,7 +34,7 @@ TEST_F(DoorSysTest, FillsEachFieldFromItsLineAndLeavesTheOthers)
     door.bbs_name = "Kestrel's Nest BBS";
     door.sysop_name = "Mara Quill";
     door.screen_lines = 24;
-    write_door_sys(door_sys_lines());
+    write_door_sys(sample_door_sys_lines());
 
     read_door_sys();
 
@@ -144,7 +108,7 @@ TEST_F(DoorSysTest, LongNameIsCutAtThirtyAndForty)
 
 TEST_F(DoorSysTest, ReadsNoFurtherThanLine29)
 {
-    std::vector<std::string> lines = door_sys_lines();
+    std::vector<std::string> lines = sample_door_sys_lines();
     lines.resize(29);
     write_door_sys(lines);
     read_door_sys();
@@ -160,7 +124,7 @@ TEST_F(DoorSysTest, ReadsNoFurtherThanLine29)
 
 TEST_F(DoorSysTest, ShortFileFailsAfterFillingTheLinesItHas)
 {
-    std::vector<std::string> lines = door_sys_lines();
+    std::vector<std::string> lines = sample_door_sys_lines();
     lines.resize(28);
     write_door_sys(lines);
     try {

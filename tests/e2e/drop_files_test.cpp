@@ -2,6 +2,7 @@
 // line's rate and flow control and the status line; the page itself always
 // reads CHAIN.TXT.
 #include "platform/glyphs.h"
+#include "support/board_node.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -18,65 +19,6 @@
 #include <termios.h>
 
 namespace {
-
-// A WWIV caller on COM2 at 38400.
-std::vector<std::string> chain_lines()
-{
-    return {"1",          "NIGHTHAWK",
-            "Mara Quill", "",
-            "34",         "F",
-            "1250",       "12/23/26",
-            "80",         "25",
-            "255",        "1",
-            "1",          "1",
-            "0",          "    3540.00",
-            "gfiles/",    "data/",
-            "122426.LOG", "38400",
-            "2",          "Kestrel's Nest BBS",
-            "Mara Quill", "36000",
-            "120",        "4096",
-            "17",         "20480",
-            "63",         "8N1",
-            "38400",      "0",
-            "0",          "0",
-            "0"};
-}
-
-// A caller at 9600 on COM3, whose port the board keeps at 19200.
-std::vector<std::string> door_sys_lines()
-{
-    return {"COM3:",
-            "9600",
-            "8",
-            "3",
-            "19200",
-            "Y",
-            "N",
-            "Y",
-            "Y",
-            "Alice Marsh",
-            "Hobart, TAS",
-            "03 6200 0100",
-            "03 6200 0199",
-            "",
-            "50",
-            "42",
-            "12/23/26",
-            "1800",
-            "30",
-            "GR",
-            "25",
-            "N",
-            "1,2,3",
-            "1",
-            "12/31/99",
-            "7",
-            "Z",
-            "9",
-            "120",
-            "0",
-            "9999"};
-}
 
 // A caller at 19200 on COM4.
 std::vector<std::string> dorinfo_lines()
@@ -127,8 +69,9 @@ class DropFilesRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        write_file(node() / "CHAIN.TXT", crlf_lines(chain_lines()));
-        write_file(node() / "DOOR.SYS", crlf_lines(door_sys_lines()));
+        write_file(node() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
+        write_file(node() / "DOOR.SYS",
+                   crlf_lines(sample_door_sys_lines("COM3:", "9600", "19200")));
         write_file(node() / "DORINFO1.DEF", crlf_lines(dorinfo_lines()));
         std::filesystem::create_directory(node() / "data");
         write_file(node() / "data" / "NETWORKS.DAT", network_record("WWIVnet", 1234));
@@ -245,7 +188,7 @@ TEST_F(DropFilesRunTest, TheBoardsLowerCaseNamesAreFound)
 
 TEST_F(DropFilesRunTest, RateZeroRunsLocallyOnEveryDropFile)
 {
-    std::vector<std::string> door_sys = door_sys_lines();
+    std::vector<std::string> door_sys = sample_door_sys_lines("COM3:", "9600", "19200");
     door_sys[0] = "COM0:";
     door_sys[1] = "0";
     write_file(node() / "DOOR.SYS", crlf_lines(door_sys));

@@ -58,3 +58,40 @@ void expect_missing_file_report(const std::string& message, const std::function<
               message + "KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n");
     EXPECT_EQ(files_open_count(), 0);
 }
+
+std::vector<std::string> sample_door_sys_lines(const std::string& port_line,
+                                               const std::string& caller_rate,
+                                               const std::string& port_rate)
+{
+    return {port_line,
+            caller_rate,
+            "8",
+            "3",
+            port_rate,
+            "Y",
+            "N",
+            "Y",
+            "Y",
+            "Alice Marsh",
+            "Hobart, TAS",
+            "03 6200 0100",
+            "03 6200 0199",
+            "",
+            "50",
+            "42",
+            "12/23/26",
+            "1800",
+            "30",
+            "GR",
+            "25",
+            "N",
+            "1,2,3",
+            "1",
+            "12/31/99",
+            "7",
+            "Z",
+            "9",
+            "120",
+            "0",
+            "9999"};
+}

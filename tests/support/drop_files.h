@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// DOOR.SYS in the 31-line format for a caller on the port named by its
+// first line, at caller_rate on a port the board keeps at port_rate.
+std::vector<std::string> sample_door_sys_lines(const std::string& port_line = "COM2:",
+                                               const std::string& caller_rate = "14400",
+                                               const std::string& port_rate = "38400");
+
 // One line of a drop file set to a text, and the value the reader must
 // leave in the field that line fills.
 struct LineCase {
