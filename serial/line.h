@@ -45,7 +45,7 @@ struct LineSettings {
 
 struct LineBackend {
     // False when the line cannot be opened; line is then left untouched.
-    bool (*open)(Line& line, const std::string& spec);
+    bool (*open)(Line& line, const std::string& value);
     void (*configure)(Line& line, const LineSettings& settings);
     // Puts back what open and configure changed and lets go of the line.
     void (*close)(Line& line);

@@ -96,13 +96,13 @@ std::optional<std::string> line_spec_for_port(std::int16_t port_number)
 namespace {
 
 // The kind of line a value names: stdio, fd:N, telnet:N, else a device path.
-const LineBackend& line_backend_for(const std::string& spec)
+const LineBackend& line_backend_for(const std::string& value)
 {
-    if (spec == "stdio")
+    if (value == "stdio")
         return STDIO_LINE;
-    if (spec.rfind("fd:", 0) == 0)
+    if (value.rfind("fd:", 0) == 0)
         return SOCKET_LINE;
-    if (spec.rfind("telnet:", 0) == 0)
+    if (value.rfind("telnet:", 0) == 0)
         return TELNET_LINE;
     return TERMINAL_LINE;
 }
@@ -177,9 +177,9 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
 
     // A port with no device fails as one that cannot be opened would, so
     // the failed write in the log tells the sysop the port is wrong.
-    std::optional<std::string> spec = line_spec_for_port(port_number);
-    const LineBackend* backend = spec ? &line_backend_for(*spec) : nullptr;
-    if (backend == nullptr || !backend->open(port.line, *spec)) {
+    std::optional<std::string> value = line_spec_for_port(port_number);
+    const LineBackend* backend = value ? &line_backend_for(*value) : nullptr;
+    if (backend == nullptr || !backend->open(port.line, *value)) {
         port.state = PortState::failed;
         return;
     }

@@ -29,10 +29,10 @@ def main(argv: list[str]) -> int:
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    out, *specs = argv
+    out, *values = argv
     with open(out, "wb") as f:
-        for spec in specs:
-            name, node = spec.rsplit(":", 1)
+        for value in values:
+            name, node = value.rsplit(":", 1)
             f.write(record(name, int(node)))
     return 0
 

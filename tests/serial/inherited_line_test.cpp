@@ -153,13 +153,13 @@ TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
         close(fd);
         return fd;
     }();
-    for (const std::string& spec :
+    for (const std::string& value :
          {"fd:" + std::to_string(closed), std::string("fd:"), std::string("fd:x1"),
           std::string("fd:-1"), std::string("telnet:99999999999")}) {
-        ScopedEnv env("KESTREL_LINE", spec);
+        ScopedEnv env("KESTREL_LINE", value);
         std::int16_t irq = 0;
         serial_open(2, irq, 8, 0, 2400, 0, 0);
-        EXPECT_EQ(serial_write_byte('x'), 0) << spec;
+        EXPECT_EQ(serial_write_byte('x'), 0) << value;
         serial_close();
     }
 }
