@@ -2,6 +2,7 @@
 
 #include "platform/wait.h"
 
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -118,4 +119,10 @@ double clock_day_continuous()
 void clock_idle(int max_ms)
 {
     driver->idle(max_ms);
+}
+
+double clock_deadline_after(int seconds)
+{
+    const double time_of_day = driver->time_of_day();
+    return driver->monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
 }

@@ -41,6 +41,12 @@ void clock_mark_start();
 
 void clock_idle(int max_ms);
 
+// The monotonic reading at which a wait of whole seconds ends. The wait keeps
+// the PC's rule of starting at the time of day rounded to a whole second, but
+// is measured on the monotonic clock, so midnight and clock steps do not
+// stretch or cut it.
+double clock_deadline_after(int seconds);
+
 // How long one pass of a wait loop that found nothing blocks, in ms. Input
 // and signals end it at once; its length is what an idle door costs, one
 // wake-up per pass.

@@ -7,8 +7,6 @@
 #include "serial/serial.h"
 #include "veldcom/port.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int FUNCTION_KEYS = 10; // F1-F10
@@ -58,12 +56,7 @@ std::string drain_remote_input()
 
 void pause_seconds(std::int16_t seconds)
 {
-    // The pause keeps its rule about the time of day (it starts at the whole
-    // second nearest to now) but is measured on the monotonic clock, so it
-    // ends after its seconds also across midnight.
-    const double time_of_day = clock_time_of_day();
-    const double deadline =
-        clock_monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
+    const double deadline = clock_deadline_after(seconds);
     for (;;) {
         if (carrier_check(door.trap_events) == 0)
             return;

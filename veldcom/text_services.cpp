@@ -9,7 +9,6 @@
 #include "veldcom/port.h"
 
 #include <algorithm>
-#include <cmath>
 
 std::string strip_colour_codes(std::string_view text)
 {
@@ -147,15 +146,6 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
 
 namespace {
 
-// The moment a time-out of seconds ends. The wait starts at the time of day
-// rounded to a whole second, as it always did, but is measured on the
-// monotonic clock so that midnight and clock steps do not stretch it.
-double input_deadline(std::int16_t seconds)
-{
-    const double time_of_day = clock_time_of_day();
-    return clock_monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
-}
-
 // Whether the key goes into the line; beeps for those that do not.
 bool key_accepted(const std::string& key, const std::string& buffer, std::int16_t max_length)
 {
@@ -206,7 +196,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
     if (max_length == 0)
         max_length = UNLIMITED_INPUT;
     std::string buffer;
-    double deadline = input_deadline(timeout);
+    double deadline = clock_deadline_after(timeout);
     for (;;) {
         if (clock_monotonic() >= deadline)
             return "";
@@ -219,7 +209,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
         }
         if (take_key(buffer, key, mask, max_length))
             break;
-        deadline = input_deadline(timeout); // every key, beeped or not, restarts it
+        deadline = clock_deadline_after(timeout); // every key, beeped or not, restarts it
     }
     buffer.pop_back(); // the CR
     if (door.direct_local_output)
