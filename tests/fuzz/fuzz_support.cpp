@@ -3,6 +3,8 @@
 #include "platform/failures.h"
 #include "support/door_test.h"
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,4 +53,14 @@ void fuzz_require(bool kept, const char* rule)
         return;
     std::fprintf(stderr, "fuzz finding: %s\n", rule);
     std::abort();
+}
+
+CutInput fuzz_cut_input(FuzzedDataProvider& input)
+{
+    CutInput cut;
+    while (input.remaining_bytes() > 0) {
+        cut.pieces.push_back(input.ConsumeRandomLengthString());
+        cut.whole += cut.pieces.back();
+    }
+    return cut;
 }

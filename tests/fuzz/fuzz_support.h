@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+class FuzzedDataProvider;
 
 // The input as a text of the door (code page 437 bytes).
 std::string fuzz_bytes(const std::uint8_t* data, std::size_t size);
@@ -19,3 +22,11 @@ void fuzz_one_input(const std::function<void()>& body);
 
 // A finding the sanitizers cannot see: a rule the door must keep was broken.
 void fuzz_require(bool kept, const char* rule);
+
+// The rest of the input cut into pieces of random lengths, and the same bytes
+// whole: for parsers whose result must not depend on how the bytes arrive.
+struct CutInput {
+    std::vector<std::string> pieces;
+    std::string whole;
+};
+CutInput fuzz_cut_input(FuzzedDataProvider& input);

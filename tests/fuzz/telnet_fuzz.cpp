@@ -8,7 +8,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -45,12 +44,8 @@ std::size_t most_requests(const std::string& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    std::vector<std::string> pieces;
-    std::string whole;
-    while (input.remaining_bytes() > 0) {
-        pieces.push_back(input.ConsumeRandomLengthString());
-        whole += pieces.back();
-    }
+    const CutInput cut = fuzz_cut_input(input);
+    const std::string& whole = cut.whole;
     fuzz_one_input([&] {
         TelnetState at_once;
         std::string data_at_once;
@@ -60,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TelnetState in_pieces;
         std::string data_in_pieces;
         std::string replies_in_pieces;
-        for (const std::string& piece : pieces)
+        for (const std::string& piece : cut.pieces)
             telnet_receive(in_pieces, piece, data_in_pieces, replies_in_pieces);
 
         fuzz_require(data_in_pieces == data_at_once && replies_in_pieces == replies_at_once,

@@ -8,18 +8,13 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
     const std::string cp437_text = input.ConsumeRandomLengthString();
-    std::vector<std::string> pieces;
-    std::string whole;
-    while (input.remaining_bytes() > 0) {
-        pieces.push_back(input.ConsumeRandomLengthString());
-        whole += pieces.back();
-    }
+    const CutInput cut = fuzz_cut_input(input);
+    const std::string& whole = cut.whole;
     fuzz_one_input([&] {
         Utf8KeyDecoder at_once;
         std::string keys_at_once;
@@ -27,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         Utf8KeyDecoder in_pieces;
         std::string keys_in_pieces;
-        for (const std::string& piece : pieces)
+        for (const std::string& piece : cut.pieces)
             utf8_keys_to_cp437(in_pieces, piece, keys_in_pieces);
 
         fuzz_require(keys_in_pieces == keys_at_once, "the keys do not depend on the cuts");
