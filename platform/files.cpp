@@ -86,6 +86,49 @@ int open_looked_up(const std::string& name, int flags)
     return fd;
 }
 
+// 0 once every byte is written, else the errno of the failure (ENOSPC for a
+// write that takes nothing).
+int write_fully(int fd, const std::string& bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return ENOSPC;
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+std::string directory_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A new file beside path that nobody else can have opened: created
+// exclusively (so neither an existing file nor a planted link is used); the
+// process number keeps other nodes' names apart, and a name left behind by an
+// earlier run is skipped. Its name goes into temporary.
+int create_temporary_beside(const std::string& path, std::string& temporary)
+{
+    static unsigned serial = 0;
+    const std::string stem = directory_of(path) + "." + path.substr(directory_of(path).size());
+    for (int attempt = 0;; ++attempt) {
+        temporary = stem + "." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+        int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if ((errno != EEXIST && errno != EINTR) || attempt >= 100)
+            raise_errno_failure(errno);
+    }
+}
+
 // Refills the buffer once it is used up; false at the end of the file.
 bool fill(OpenFile& file)
 {
@@ -279,18 +322,8 @@ std::string file_read_record(FileHandle handle, std::size_t size)
 
 void file_write(FileHandle handle, const std::string& bytes)
 {
-    const OpenFile& file = open_file(handle);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            raise_errno_failure(errno);
-        if (count == 0)
-            raise_errno_failure(ENOSPC);
-        written += static_cast<std::size_t>(count);
-    }
+    if (int failure = write_fully(open_file(handle).fd, bytes); failure != 0)
+        raise_errno_failure(failure);
 }
 
 void file_close(FileHandle handle)
@@ -312,6 +345,22 @@ void files_close_all()
 int files_open_count()
 {
     return static_cast<int>(open_files.size());
+}
+
+void file_replace(const std::string& path, const std::string& bytes)
+{
+    check_name(path);
+    std::string temporary;
+    int fd = create_temporary_beside(path, temporary);
+    int failure = write_fully(fd, bytes);
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.c_str());
+        raise_errno_failure(failure);
+    }
 }
 
 std::int64_t file_length(const std::string& name)

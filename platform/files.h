@@ -49,6 +49,13 @@ void file_close(FileHandle handle);
 void files_close_all();
 int files_open_count();
 
+// Replaces the file at path (exactly as given) with bytes, so that a reader
+// sees the old file or the new one, never half of either: the bytes go into a
+// new temporary file beside it (created exclusively, never through a link),
+// which is then renamed over path. A link at path is replaced, not followed.
+// On failure the temporary file is removed and the failure raised.
+void file_replace(const std::string& path, const std::string& bytes);
+
 // Length in bytes, or -1 when there is no such file.
 std::int64_t file_length(const std::string& name);
 

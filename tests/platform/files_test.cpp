@@ -4,9 +4,11 @@
 #include "support/raised_error.h"
 #include "support/sanitizers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,39 @@ TEST_F(FilesTest, LengthAndRemove)
     EXPECT_FALSE(std::filesystem::exists("five.txt"));
     EXPECT_EQ(raised_error_number([] { file_remove("FOLDER"); }), ERR_PATH_ACCESS);
     EXPECT_TRUE(std::filesystem::exists("FOLDER"));
+}
+
+TEST_F(FilesTest, ReplacingWritesANewFileAndNeverFollowsALink)
+{
+    std::filesystem::create_directory("elsewhere");
+    write_file("elsewhere/target", "keep me");
+    std::filesystem::create_symlink("elsewhere/target", "LINKED.TXT");
+    write_file("PLAIN.TXT", "old");
+    std::ifstream old_reader("PLAIN.TXT");
+
+    file_replace("PLAIN.TXT", "new");
+    file_replace("LINKED.TXT", "replaced");
+    file_replace("FRESH.TXT", "");
+
+    EXPECT_EQ(read_file("PLAIN.TXT"), "new");
+    std::stringstream old;
+    old << old_reader.rdbuf();
+    EXPECT_EQ(old.str(), "old"); // renamed over, not rewritten in place
+    EXPECT_FALSE(std::filesystem::is_symlink("LINKED.TXT"));
+    EXPECT_EQ(read_file("LINKED.TXT"), "replaced");
+    EXPECT_EQ(read_file("elsewhere/target"), "keep me");
+    EXPECT_TRUE(std::filesystem::exists("FRESH.TXT"));
+    EXPECT_EQ(std::filesystem::file_size("FRESH.TXT"), 0u);
+
+    // A directory in the way fails and leaves no temporary behind.
+    std::filesystem::create_directory("FOLDER");
+    EXPECT_EQ(raised_error_number([] { file_replace("FOLDER", "x"); }), ERR_PATH_ACCESS);
+    EXPECT_EQ(raised_error_number([] { file_replace("NO/SUCH/FILE", "x"); }), ERR_FILE_NOT_FOUND);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"FOLDER", "FRESH.TXT", "LINKED.TXT", "PLAIN.TXT", "elsewhere"}));
 }
 
 } // namespace
