@@ -4,6 +4,7 @@
 #include "doormdm/status_line.h"
 #include "platform/failures.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-const std::string CR = "\r";
-const std::string BS = "\b";
-const std::string F1 = std::string("\0;", 2);
 const std::string MARKER_ROW(80, '#');
 
 bool screen_shows(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "doormdm/door_context.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace {
-
-const std::string ESC = "\x1b";
 
 class AnsiTest : public DoorTest {};
 

@@ -3,6 +3,7 @@
 #include "doormdm/door_context.h"
 #include "platform/screen.h"
 #include "support/caller_terminal.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const std::string C = "\x03";
 
 void type_on_the_line(const std::string& keys)
 {

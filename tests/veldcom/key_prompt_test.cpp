@@ -3,6 +3,7 @@
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -11,10 +12,6 @@
 #include <string>
 
 namespace {
-
-const std::string C = "\x03";
-const std::string ESC = "\x1b";
-const std::string ERASE = "\x08 \x08";
 
 std::string erased(std::size_t count)
 {

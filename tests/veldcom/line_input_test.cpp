@@ -3,6 +3,7 @@
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -15,18 +16,8 @@
 
 namespace {
 
-const std::string C = "\x03";
-const std::string ESC = "\x1b";
-const std::string BS = "\b";
-const std::string CR = "\r";
-const std::string F1 = std::string("\0;", 2);
 // The default set as the editor completes it.
 const std::string DEFAULT_SET = std::string(DEFAULT_INPUT_CHARS) + "\b\r";
-
-std::string sgr(const std::string& params)
-{
-    return ESC + "[" + params + "m";
-}
 
 const std::string GUIDE_COLOUR = sgr("0;1;32;40"); // code 9, bright green
 const std::string PLAIN = sgr("0");

@@ -2,6 +2,7 @@
 
 #include "doormdm/door_context.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace {
-
-const std::string C = "\x03";
-const std::string ESC = "\x1b";
 
 std::uint8_t pc_attribute(int foreground, int background)
 {
@@ -70,11 +68,6 @@ const CodeColour CODE_COLOURS[] = {
     {'Z', 30, 0, "0;1;5;33;40"},
     {'[', 31, 0, "0;1;5;37;40"},
 };
-
-std::string sgr(const std::string& params)
-{
-    return ESC + "[" + params + "m";
-}
 
 // One text through door_print: what the caller receives with ANSI and
 // without, and what row 1 of the local screen shows (attributes with ANSI;

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "support/caller_terminal.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -17,14 +18,7 @@
 
 namespace {
 
-const std::string C = "\x03";
-const std::string ESC = "\x1b";
 const std::string CTRL_Z = "\x1a";
-
-std::string sgr(const std::string& params)
-{
-    return ESC + "[" + params + "m";
-}
 
 class TextFileTest : public AnsiLineTest {
 protected:

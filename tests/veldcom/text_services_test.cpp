@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/failures.h"
 #include "platform/screen.h"
+#include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-const std::string C = "\x03";
-const std::string ESC = "\x1b";
-const std::string ERASE = "\x08 \x08";
 
 TEST(StripColourCodes, EachCodeRemovesItselfAndTheNextByte)
 {
@@ -72,11 +69,6 @@ std::string erased(int count)
     for (int i = 0; i < count; ++i)
         bytes += ERASE;
     return bytes;
-}
-
-std::string sgr(const std::string& params)
-{
-    return ESC + "[" + params + "m";
 }
 
 std::string locate(int row, int column)

@@ -1,0 +1,6 @@
+#include "support/control_codes.h"
+
+std::string sgr(const std::string& params)
+{
+    return "\x1b[" + params + "m";
+}
