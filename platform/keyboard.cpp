@@ -328,7 +328,7 @@ void keyboard_pause_seconds(int seconds)
     const double deadline = clock_monotonic() + seconds;
     // A request to end, or a caller who hung up, is acted on by whoever
     // paused, not slept through.
-    while (keyboard_read_key().empty() && !end_requested() && !wait_line_hung_up()) {
+    while (keyboard_read_key().empty() && !signals_end_requested() && !wait_line_hung_up()) {
         const double left = deadline - clock_monotonic();
         if (left <= 0)
             return;

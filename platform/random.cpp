@@ -19,7 +19,7 @@ double (*uniform)() = generator_uniform;
 
 } // namespace
 
-void random_seed(double seed)
+void random_set_seed(double seed)
 {
     // All the bits of the seed count, so two runs a fraction of a second
     // apart draw differently.

@@ -1,7 +1,7 @@
 // The random generator: uniform values in [0, 1), seeded once per run.
 #pragma once
 
-void random_seed(double seed);
+void random_set_seed(double seed);
 double random_uniform();
 
 // Tests replace the generator to pick what it draws; nullptr restores it.

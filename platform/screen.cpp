@@ -89,7 +89,7 @@ void write_byte(unsigned char byte)
 
 } // namespace
 
-LocalScreen& local_screen()
+const LocalScreen& local_screen()
 {
     return screen;
 }

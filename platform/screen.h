@@ -38,8 +38,9 @@ struct LocalScreen {
     unsigned long cell_writes = 0;
 };
 
-// The one screen of the program.
-LocalScreen& local_screen();
+// The one screen of the program, to read: it changes only through the
+// operations below.
+const LocalScreen& local_screen();
 const ScreenCell& screen_cell(int row, int column);
 
 // Back to the power-on state: blanks in grey on black, colour 7 on 0, cursor

@@ -68,12 +68,12 @@ void signals_install()
     catch_signal(SIGHUP, note_hangup_signal);
 }
 
-bool end_requested()
+bool signals_end_requested()
 {
     return end_signalled != 0;
 }
 
-bool take_hangup_signal()
+bool signals_take_hangup()
 {
     if (hangup_signalled == 0)
         return false;

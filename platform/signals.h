@@ -4,9 +4,9 @@
 #pragma once
 
 void signals_install();
-bool end_requested();
+bool signals_end_requested();
 // True once after each SIGHUP (reading clears it).
-bool take_hangup_signal();
+bool signals_take_hangup();
 
 // Readable once one of the signals came (-1 before signals_install): the
 // wait polls it so that no signal can slip in just before it blocks.

@@ -71,7 +71,7 @@ void wait_on(LineWatch watch, int max_ms)
     console_flush();
     // A pending signal is acted on by the caller's next test; the
     // descriptors are only looked at, not waited on.
-    bool look_only = take_hangup_signal() || end_requested();
+    bool look_only = signals_take_hangup() || signals_end_requested();
     poll_descriptors(watch, look_only ? 0 : max_ms);
 }
 
@@ -95,7 +95,7 @@ void wait_for_keyboard(int max_ms)
 
 void wait_look_after_hangup_signal()
 {
-    if (take_hangup_signal())
+    if (signals_take_hangup())
         poll_descriptors(LineWatch::input, 0);
 }
 

@@ -49,13 +49,13 @@ void finish_sequence(const Utf8KeyDecoder& decoder, std::string& keys)
 
 } // namespace
 
-LineCharset line_charset_from_environment()
+CallerCharset caller_charset_from_environment()
 {
     const std::optional<std::string> value = process_env("KESTREL_CALLER_CHARSET");
-    return value && names_utf8(*value) ? LineCharset::utf8 : LineCharset::cp437;
+    return value && names_utf8(*value) ? CallerCharset::utf8 : CallerCharset::cp437;
 }
 
-void append_cp437_as_utf8(std::string& out, unsigned char byte)
+void caller_charset_append_cp437(std::string& out, unsigned char byte)
 {
     if (byte < 0x80)
         out.push_back(static_cast<char>(byte));
@@ -63,7 +63,7 @@ void append_cp437_as_utf8(std::string& out, unsigned char byte)
         append_utf8(out, cp437_code_point(byte));
 }
 
-void utf8_keys_to_cp437(Utf8KeyDecoder& decoder, std::string_view bytes, std::string& keys)
+void caller_charset_decode_keys(Utf8KeyDecoder& decoder, std::string_view bytes, std::string& keys)
 {
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);

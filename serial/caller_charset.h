@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-enum class LineCharset { cp437, utf8 };
+enum class CallerCharset { cp437, utf8 };
 
 // KESTREL_CALLER_CHARSET: "utf-8" (any case, with or without the hyphen)
 // for UTF-8; code page 437 otherwise.
-LineCharset line_charset_from_environment();
+CallerCharset caller_charset_from_environment();
 
 // Appends byte as a UTF-8 terminal takes it: 0x00-0x7F as it is, 0x80-0xFF
 // as the UTF-8 of its glyph.
-void append_cp437_as_utf8(std::string& out, unsigned char byte);
+void caller_charset_append_cp437(std::string& out, unsigned char byte);
 
 struct Utf8KeyDecoder {
     char32_t code_point = 0;
@@ -29,4 +29,4 @@ struct Utf8KeyDecoder {
 // character CP437 draws only as a control byte, one it has no glyph for and
 // malformed UTF-8 are dropped; a sequence cut at the end of bytes waits in
 // the decoder for its rest.
-void utf8_keys_to_cp437(Utf8KeyDecoder& decoder, std::string_view bytes, std::string& keys);
+void caller_charset_decode_keys(Utf8KeyDecoder& decoder, std::string_view bytes, std::string& keys);

@@ -48,7 +48,7 @@ struct LinuxPort {
     // A terminal without modem lines (a pseudo-terminal) fails a write once
     // its peer is gone; a socket takes one more write after its peer closed.
     bool write_fails_on_hang_up = false;
-    LineCharset charset = LineCharset::cp437;
+    CallerCharset charset = CallerCharset::cp437;
     // Bytes change on their way to or from the caller (telnet, UTF-8).
     bool translated = false;
     TelnetState telnet;
@@ -76,7 +76,7 @@ int com_index(std::int16_t port_number)
 
 } // namespace
 
-std::optional<std::string> line_spec_for_port(std::int16_t port_number)
+std::optional<std::string> line_value_for_port(std::int16_t port_number)
 {
     if (port_number == 0)
         return std::nullopt;
@@ -177,7 +177,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
 
     // A port with no device fails as one that cannot be opened would, so
     // the failed write in the log tells the sysop the port is wrong.
-    std::optional<std::string> value = line_spec_for_port(port_number);
+    std::optional<std::string> value = line_value_for_port(port_number);
     const LineBackend* backend = value ? &line_backend_for(*value) : nullptr;
     if (backend == nullptr || !backend->open(port.line, *value)) {
         port.state = PortState::failed;
@@ -187,8 +187,8 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     backend->configure(port.line, settings);
     port.state = PortState::open;
     port.write_fails_on_hang_up = !port.line.has_modem_lines && isatty(port.line.out_fd) != 0;
-    port.charset = line_charset_from_environment();
-    port.translated = port.line.telnet || port.charset == LineCharset::utf8;
+    port.charset = caller_charset_from_environment();
+    port.translated = port.line.telnet || port.charset == CallerCharset::utf8;
     if (port.fossil && fossil_takes_rate)
         irq = FOSSIL_ANSWER;
     if (port.line.has_modem_lines)
@@ -272,7 +272,7 @@ std::int16_t send_to_line(std::string_view bytes)
             continue;
         }
         if (count < 0 && is_retry(errno)) {
-            if (end_requested())
+            if (signals_end_requested())
                 return GAVE_UP;
             wait_until_line_takes_output();
             continue;
@@ -286,8 +286,8 @@ std::int16_t send_to_line(std::string_view bytes)
 std::string bytes_for_caller(unsigned char byte)
 {
     std::string encoded;
-    if (port.charset == LineCharset::utf8)
-        append_cp437_as_utf8(encoded, byte);
+    if (port.charset == CallerCharset::utf8)
+        caller_charset_append_cp437(encoded, byte);
     else
         encoded.push_back(static_cast<char>(byte));
     if (!port.line.telnet)
@@ -309,9 +309,9 @@ std::size_t translate_received(std::size_t count)
         telnet_receive(port.telnet, from_line, data, replies);
         from_line = std::move(data);
     }
-    if (port.charset == LineCharset::utf8) {
+    if (port.charset == CallerCharset::utf8) {
         std::string keys;
-        utf8_keys_to_cp437(port.key_decoder, from_line, keys);
+        caller_charset_decode_keys(port.key_decoder, from_line, keys);
         from_line = std::move(keys);
     }
     std::copy(from_line.begin(), from_line.end(), port.received.begin());

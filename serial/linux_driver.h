@@ -14,4 +14,4 @@ const SerialDriver& linux_serial_driver();
 // What stands behind a port: KESTREL_LINE, then KESTREL_COM<n> for the
 // number as given, then /dev/ttyS0-3 for COM1-COM4 by number or base
 // address. Port 0 and any other port have nothing.
-std::optional<std::string> line_spec_for_port(std::int16_t port_number);
+std::optional<std::string> line_value_for_port(std::int16_t port_number);

@@ -27,7 +27,7 @@ std::int64_t count_quote_lines()
 
 void seed_random()
 {
-    random_seed(clock_time_of_day());
+    random_set_seed(clock_time_of_day());
 }
 
 std::string pick_quote()

@@ -92,7 +92,7 @@ void door_shutdown()
 
 std::int16_t carrier_check(std::int16_t trap)
 {
-    if (end_requested())
+    if (signals_end_requested())
         door_shutdown();
     if (door.carrier_watch_disabled || door.local_mode)
         return FLAG_ON;
@@ -141,7 +141,7 @@ void remote_send_char(std::string& ch)
             return;
     }
     // A write cut short by a request to end is not a failure of the line.
-    if (end_requested())
+    if (signals_end_requested())
         door_shutdown();
     door.error_message = "Error Writing Character to Com Port.  ";
     screen_write(door.error_message);

@@ -18,22 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_one_input([&] {
         Utf8KeyDecoder at_once;
         std::string keys_at_once;
-        utf8_keys_to_cp437(at_once, whole, keys_at_once);
+        caller_charset_decode_keys(at_once, whole, keys_at_once);
 
         Utf8KeyDecoder in_pieces;
         std::string keys_in_pieces;
         for (const std::string& piece : cut.pieces)
-            utf8_keys_to_cp437(in_pieces, piece, keys_in_pieces);
+            caller_charset_decode_keys(in_pieces, piece, keys_in_pieces);
 
         fuzz_require(keys_in_pieces == keys_at_once, "the keys do not depend on the cuts");
         fuzz_require(keys_at_once.size() <= whole.size(), "no byte gives more than one key");
 
         std::string utf8;
         for (char byte : cp437_text)
-            append_cp437_as_utf8(utf8, static_cast<unsigned char>(byte));
+            caller_charset_append_cp437(utf8, static_cast<unsigned char>(byte));
         Utf8KeyDecoder back;
         std::string typed_back;
-        utf8_keys_to_cp437(back, utf8, typed_back);
+        caller_charset_decode_keys(back, utf8, typed_back);
         fuzz_require(typed_back == cp437_text, "code page 437 goes to UTF-8 and back unchanged");
     });
     return 0;

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<double> draws(double seed, int count)
 {
-    random_seed(seed);
+    random_set_seed(seed);
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n)

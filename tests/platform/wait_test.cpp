@@ -153,17 +153,17 @@ TEST_F(WaitTest, ASignalWakesTheWait)
         EXPECT_LT(time_of([] { wait_for_input(5000); }), milliseconds(2000)) << signal_number;
         signaller.join();
         if (signal_number == SIGHUP) {
-            EXPECT_TRUE(take_hangup_signal());
+            EXPECT_TRUE(signals_take_hangup());
         }
     }
-    EXPECT_TRUE(end_requested());
+    EXPECT_TRUE(signals_end_requested());
 }
 
 TEST_F(WaitTest, APendingEndIsNotWaitedThrough)
 {
     signals_install();
     raise(SIGTERM);
-    EXPECT_TRUE(end_requested());
+    EXPECT_TRUE(signals_end_requested());
     EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
 }
 

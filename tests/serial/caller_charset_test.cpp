@@ -14,7 +14,7 @@ TEST(CallerCharsetTest, OutControlsAndAsciiPassAndTheRestAreGlyphs)
 {
     for (unsigned byte = 0; byte < 256; ++byte) {
         std::string out;
-        append_cp437_as_utf8(out, static_cast<unsigned char>(byte));
+        caller_charset_append_cp437(out, static_cast<unsigned char>(byte));
         std::string expected;
         if (byte < 0x80)
             expected.push_back(static_cast<char>(byte));
@@ -24,7 +24,7 @@ TEST(CallerCharsetTest, OutControlsAndAsciiPassAndTheRestAreGlyphs)
     }
     std::string box;
     for (unsigned char byte : {0xDA, 0xC4, 0xBF, 0xFF})
-        append_cp437_as_utf8(box, byte);
+        caller_charset_append_cp437(box, byte);
     EXPECT_EQ(box, "┌─┐\u00A0");
 }
 
@@ -34,12 +34,12 @@ TEST(CallerCharsetTest, EveryGlyphSentComesBackAsItsByte)
     std::string sent;
     std::string expected;
     for (unsigned byte = 0; byte < 256; ++byte) {
-        append_cp437_as_utf8(sent, static_cast<unsigned char>(byte));
+        caller_charset_append_cp437(sent, static_cast<unsigned char>(byte));
         expected.push_back(static_cast<char>(byte));
     }
     Utf8KeyDecoder decoder;
     std::string keys;
-    utf8_keys_to_cp437(decoder, sent, keys);
+    caller_charset_decode_keys(decoder, sent, keys);
     EXPECT_EQ(keys, expected);
 }
 
@@ -61,7 +61,7 @@ TEST_P(Utf8KeysTest, Decodes)
     Utf8KeyDecoder decoder;
     std::string keys;
     for (const std::string& piece : GetParam().pieces)
-        utf8_keys_to_cp437(decoder, piece, keys);
+        caller_charset_decode_keys(decoder, piece, keys);
     EXPECT_EQ(keys, GetParam().keys);
 }
 
@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CallerCharsetTest, TheEnvironmentNamesUtf8OrLeavesCodePage437)
 {
-    const std::vector<std::pair<std::optional<std::string>, LineCharset>> cases = {
-        {std::nullopt, LineCharset::cp437}, {"", LineCharset::cp437},
-        {"cp437", LineCharset::cp437},      {"latin1", LineCharset::cp437},
-        {"utf-8", LineCharset::utf8},       {"UTF-8", LineCharset::utf8},
-        {"utf8", LineCharset::utf8},
+    const std::vector<std::pair<std::optional<std::string>, CallerCharset>> cases = {
+        {std::nullopt, CallerCharset::cp437}, {"", CallerCharset::cp437},
+        {"cp437", CallerCharset::cp437},      {"latin1", CallerCharset::cp437},
+        {"utf-8", CallerCharset::utf8},       {"UTF-8", CallerCharset::utf8},
+        {"utf8", CallerCharset::utf8},
     };
     for (const auto& [value, charset] : cases) {
         ScopedEnv env("KESTREL_CALLER_CHARSET", value);
-        EXPECT_EQ(line_charset_from_environment(), charset) << value.value_or("(unset)");
+        EXPECT_EQ(caller_charset_from_environment(), charset) << value.value_or("(unset)");
     }
 }
 

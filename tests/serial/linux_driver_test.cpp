@@ -206,7 +206,7 @@ TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
     while (serial_write_byte('x') != 0 && sent < 10'000'000)
         ++sent;
     signaller.join();
-    EXPECT_TRUE(end_requested());
+    EXPECT_TRUE(signals_end_requested());
     EXPECT_LT(sent, 10'000'000);
     signals_forget_pending();
 }
@@ -264,24 +264,24 @@ TEST(LinuxDriverPortTest, LineBehindEachPort)
     ScopedEnv no_com760("KESTREL_COM760", std::nullopt);
     ScopedEnv no_com1001("KESTREL_COM1001", std::nullopt);
 
-    EXPECT_EQ(line_spec_for_port(0), std::nullopt);
-    EXPECT_EQ(line_spec_for_port(1), "/dev/ttyS0");
-    EXPECT_EQ(line_spec_for_port(2), "/dev/ttyUSB0");
-    EXPECT_EQ(line_spec_for_port(3), "/dev/ttyS2");
-    EXPECT_EQ(line_spec_for_port(4), "/dev/ttyS3");
-    EXPECT_EQ(line_spec_for_port(5), std::nullopt);
-    EXPECT_EQ(line_spec_for_port(10), "/dev/ttyACM1");
-    EXPECT_EQ(line_spec_for_port(0x3F8), "/dev/ttyS0");
-    EXPECT_EQ(line_spec_for_port(0x2F8), "/dev/ttyS1");
-    EXPECT_EQ(line_spec_for_port(0x3E8), "/dev/ttyS2");
-    EXPECT_EQ(line_spec_for_port(0x2E8), "/dev/ttyS3");
-    EXPECT_EQ(line_spec_for_port(1001), std::nullopt);
-    EXPECT_EQ(line_spec_for_port(-1), std::nullopt);
+    EXPECT_EQ(line_value_for_port(0), std::nullopt);
+    EXPECT_EQ(line_value_for_port(1), "/dev/ttyS0");
+    EXPECT_EQ(line_value_for_port(2), "/dev/ttyUSB0");
+    EXPECT_EQ(line_value_for_port(3), "/dev/ttyS2");
+    EXPECT_EQ(line_value_for_port(4), "/dev/ttyS3");
+    EXPECT_EQ(line_value_for_port(5), std::nullopt);
+    EXPECT_EQ(line_value_for_port(10), "/dev/ttyACM1");
+    EXPECT_EQ(line_value_for_port(0x3F8), "/dev/ttyS0");
+    EXPECT_EQ(line_value_for_port(0x2F8), "/dev/ttyS1");
+    EXPECT_EQ(line_value_for_port(0x3E8), "/dev/ttyS2");
+    EXPECT_EQ(line_value_for_port(0x2E8), "/dev/ttyS3");
+    EXPECT_EQ(line_value_for_port(1001), std::nullopt);
+    EXPECT_EQ(line_value_for_port(-1), std::nullopt);
 
     ScopedEnv line("KESTREL_LINE", "/dev/pts/9");
-    EXPECT_EQ(line_spec_for_port(2), "/dev/pts/9");
-    EXPECT_EQ(line_spec_for_port(10), "/dev/pts/9");
-    EXPECT_EQ(line_spec_for_port(0), std::nullopt);
+    EXPECT_EQ(line_value_for_port(2), "/dev/pts/9");
+    EXPECT_EQ(line_value_for_port(10), "/dev/pts/9");
+    EXPECT_EQ(line_value_for_port(0), std::nullopt);
 }
 
 } // namespace
