@@ -5,6 +5,8 @@
 // sysop console; tests install their own.
 #pragma once
 
+#include "platform/key_sequences.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,20 +32,6 @@ struct KeyTranslator {
 // lone ESC (or a sequence nobody knows) out.
 std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
                                        bool escape_timed_out);
-
-constexpr unsigned char SCAN_F1 = 59; // F1-F10: 59-68
-constexpr unsigned char SCAN_F11 = 133;
-constexpr unsigned char SCAN_F12 = 134;
-constexpr unsigned char SCAN_HOME = 71;
-constexpr unsigned char SCAN_UP = 72;
-constexpr unsigned char SCAN_PAGE_UP = 73;
-constexpr unsigned char SCAN_LEFT = 75;
-constexpr unsigned char SCAN_RIGHT = 77;
-constexpr unsigned char SCAN_END = 79;
-constexpr unsigned char SCAN_DOWN = 80;
-constexpr unsigned char SCAN_PAGE_DOWN = 81;
-constexpr unsigned char SCAN_INSERT = 82;
-constexpr unsigned char SCAN_DELETE = 83;
 
 // The plain pause of whole seconds: reads nothing from the caller and tests
 // no carrier; ends early when a local key arrives (the key is used up), and

@@ -40,6 +40,13 @@ TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
         // the Linux console's F1-F5
         {"\x1b[[A", {pc_key(59)}},
         {"\x1b[[E", {pc_key(63)}},
+        // SyncTERM's editing keys and F5-F10
+        {"\x1b[K", {pc_key(SCAN_END)}},
+        {"\x1b[V", {pc_key(SCAN_PAGE_UP)}},
+        {"\x1b[U", {pc_key(SCAN_PAGE_DOWN)}},
+        {"\x1b[@", {pc_key(SCAN_INSERT)}},
+        {"\x1bOt", {pc_key(63)}},
+        {"\x1bOx", {pc_key(68)}},
         // Home and End in all their forms
         {"\x1b[H", {pc_key(SCAN_HOME)}},
         {"\x1b[1~", {pc_key(SCAN_HOME)}},
@@ -76,6 +83,10 @@ TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
         {"\x1bOM", {}},
         {"\x1b[<0;10;20M", {}},
         {"\x1b[[Z", {}},
+        {"\x1b[8;25;80t", {}},
+        // a cursor position report is no F3
+        {"\x1b[12;40R", {}},
+        {"\x1b[R", {pc_key(61)}},
         // sequences among keys
         {"a\x1b[Ab", {"a", pc_key(SCAN_UP), "b"}},
         {"\x1bx", {"\x1b", "x"}},

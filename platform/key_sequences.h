@@ -1,0 +1,51 @@
+// The escape sequences terminals send for function, cursor and editing keys
+// (VT100, VT220, xterm, rxvt, the Linux console, SyncTERM), read as the PC
+// keyboard's extended keys: NUL and the scan code. One table for the sysop's
+// keyboard and the caller's line, so a key gives one code on both sides.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr unsigned char SCAN_F1 = 59; // F1-F10: 59-68
+constexpr unsigned char SCAN_F11 = 133;
+constexpr unsigned char SCAN_F12 = 134;
+constexpr unsigned char SCAN_HOME = 71;
+constexpr unsigned char SCAN_UP = 72;
+constexpr unsigned char SCAN_PAGE_UP = 73;
+constexpr unsigned char SCAN_LEFT = 75;
+constexpr unsigned char SCAN_RIGHT = 77;
+constexpr unsigned char SCAN_END = 79;
+constexpr unsigned char SCAN_DOWN = 80;
+constexpr unsigned char SCAN_PAGE_DOWN = 81;
+constexpr unsigned char SCAN_INSERT = 82;
+constexpr unsigned char SCAN_DELETE = 83;
+
+constexpr char KEY_ESC = '\x1b';
+// A lone ESC is the ESC key once no further byte came within this time.
+constexpr int ESCAPE_TIMEOUT_MS = 50;
+constexpr double ESCAPE_TIMEOUT_SECONDS = ESCAPE_TIMEOUT_MS / 1000.0;
+// No key sequence is this long; one that grows past it is a run-away.
+constexpr std::size_t MAX_KEY_SEQUENCE_BYTES = 32;
+
+// NUL and the scan code.
+std::string extended_key(unsigned char scan_code);
+
+enum class KeySequence {
+    incomplete,     // more bytes needed
+    complete,       // a whole sequence; key says which, empty when it names none
+    not_a_sequence, // ESC and a byte that starts none
+    broken,         // the last byte is one no sequence may hold
+    overlong,       // past MAX_KEY_SEQUENCE_BYTES without an end
+};
+
+struct KeySequenceParse {
+    KeySequence kind;
+    std::string key; // NUL + scan code, or empty
+};
+
+// Reads bytes that begin with ESC and hold no complete sequence before their
+// last byte. A cursor position report (ESC [ row ; column R), mouse reports,
+// paste markers and other sequences no key sends are complete with no key.
+KeySequenceParse parse_key_sequence(std::string_view sequence);
