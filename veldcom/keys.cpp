@@ -4,12 +4,18 @@
 #include "platform/clock.h"
 #include "platform/failures.h"
 #include "platform/keyboard.h"
+#include "serial/caller_keys.h"
 #include "serial/serial.h"
 #include "veldcom/port.h"
+
+#include <deque>
+#include <vector>
 
 namespace {
 
 constexpr int FUNCTION_KEYS = 10; // F1-F10
+constexpr const char* DELETE_KEY = "\x7f";
+constexpr const char* BACKSPACE_KEY = "\b";
 
 // 1-10 for F1-F10 (NUL and scan code 59-68), 0 for any other key.
 std::int16_t function_key_number(const std::string& key)
@@ -20,6 +26,33 @@ std::int16_t function_key_number(const std::string& key)
     if (scan < SCAN_F1 || scan >= SCAN_F1 + FUNCTION_KEYS)
         return 0;
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
+}
+
+// The caller's bytes read from the driver but not yet given out as keys.
+struct CallerKeys {
+    CallerKeyDecoder decoder;
+    std::deque<std::string> keys; // single bytes, older than what is held
+};
+
+CallerKeys caller_keys;
+
+void queue_keys(std::vector<std::string>& keys)
+{
+    for (std::string& key : keys)
+        caller_keys.keys.push_back(std::move(key));
+}
+
+// Reads the caller's waiting bytes until one completes a key; a sequence
+// begun with nothing more waiting is held for its 50 ms.
+void read_caller_bytes()
+{
+    std::vector<std::string> keys;
+    while (keys.empty() && serial_data_waiting() != 0)
+        caller_keys_receive(caller_keys.decoder, static_cast<char>(serial_read_byte()),
+                            clock_monotonic(), keys);
+    if (keys.empty())
+        caller_keys_expire(caller_keys.decoder, clock_monotonic(), keys);
+    queue_keys(keys);
 }
 
 } // namespace
@@ -37,21 +70,51 @@ std::string door_inkey()
     return key;
 }
 
+std::string door_inkey_for_editor()
+{
+    std::string key = door_inkey();
+    return key == DELETE_KEY ? BACKSPACE_KEY : key;
+}
+
 std::string remote_read_key()
 {
     if (carrier_check(door.trap_events) == 0)
         return "";
-    if (serial_data_waiting() == 0)
+    if (caller_keys.keys.empty())
+        read_caller_bytes();
+    if (caller_keys.keys.empty())
         return "";
-    return std::string(1, static_cast<char>(serial_read_byte()));
+    std::string key = std::move(caller_keys.keys.front());
+    caller_keys.keys.pop_front();
+    return key;
+}
+
+double remote_key_deadline()
+{
+    return caller_keys_deadline(caller_keys.decoder);
 }
 
 std::string drain_remote_input()
 {
+    if (carrier_check(door.trap_events) == 0)
+        return "";
     std::string received;
-    for (std::string key = remote_read_key(); !key.empty(); key = remote_read_key())
+    for (const std::string& key : caller_keys.keys)
         received += key;
+    caller_keys.keys.clear();
+    received += caller_keys_take_held(caller_keys.decoder);
+    // Terminal answers are read here, so the bytes come undecoded.
+    while (serial_data_waiting() != 0) {
+        received.push_back(static_cast<char>(serial_read_byte()));
+        if (carrier_check(door.trap_events) == 0)
+            break;
+    }
     return received;
+}
+
+void remote_keys_reset()
+{
+    caller_keys = CallerKeys{};
 }
 
 void pause_seconds(std::int16_t seconds)

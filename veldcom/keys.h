@@ -7,10 +7,22 @@
 constexpr int ERR_FUNCTION_KEY = 253;
 
 // The local keyboard first; the caller's line only when the sysop typed
-// nothing. Empty, one character, or NUL + scan code for a local extended key.
+// nothing. Empty, one character, or NUL + scan code for an extended key.
 std::string door_inkey();
+// door_inkey as the line editors read it: the caller's DEL, which most
+// terminals send for Backspace, is the PC's backspace there.
+std::string door_inkey_for_editor();
+// The caller's next key: a whole cursor, function or editing key sequence
+// as NUL + scan code (the sysop's code for that key), any other byte as it
+// came. A sequence begun is held until it ends or 50 ms pass without a byte.
 std::string remote_read_key();
+// The monotonic time at which a held sequence is let out (a lone ESC becomes
+// the ESC key), for waits to wake then; infinity when nothing is held.
+double remote_key_deadline();
+// Everything the caller has sent so far, bytes as they came.
 std::string drain_remote_input();
+// Forgets the caller's bytes read but not yet given out.
+void remote_keys_reset();
 
 // Waits n seconds watching the carrier, reading and dropping keys.
 void pause_seconds(std::int16_t seconds);

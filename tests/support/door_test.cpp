@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "support/fakes.h"
+#include "veldcom/keys.h"
 #include "veldcom/local_ansi.h"
 
 #include <fstream>
@@ -56,6 +57,7 @@ void reset_door_state()
     screen_reset();
     cons_reset();
     local_ansi_state = LocalAnsiState{};
+    remote_keys_reset();
     set_numbered_error_trap(nullptr);
     set_current_error_number(0);
     fake_clock_install();

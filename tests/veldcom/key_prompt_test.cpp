@@ -9,6 +9,7 @@
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
 
+#include <deque>
 #include <string>
 
 namespace {
@@ -64,6 +65,15 @@ TEST_F(KeyPromptTest, ACallersKeyEndsTheWaitToo)
     press_any_key();
     EXPECT_TRUE(scripted_line().incoming.empty());
     EXPECT_EQ(scripted_line().sent, ESC + "[0m" + std::string(38, ' ') + "Go" + erased(40));
+}
+
+TEST_F(KeyPromptTest, ACallersCursorKeyIsOneKey)
+{
+    door.key_prompt = "Go";
+    for (char byte : std::string("\x1b[Ab"))
+        scripted_line().incoming.push_back(static_cast<unsigned char>(byte));
+    press_any_key();
+    EXPECT_EQ(scripted_line().incoming, std::deque<unsigned char>{'b'});
 }
 
 void let_the_door_go_on(int) {}

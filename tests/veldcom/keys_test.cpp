@@ -70,7 +70,7 @@ TEST_F(KeysTest, LocallyTheLineIsNeverRead)
 TEST_F(KeysTest, CallerBytesPassUnchangedOneAtATime)
 {
     open_scripted_line();
-    const std::string bytes("\x00\x03\x1b\xff\r", 5);
+    const std::string bytes("\x00\x03\x7f\x1b\xff\r\x1b[Z", 9);
     type_remotely(bytes);
     for (char byte : bytes)
         EXPECT_EQ(remote_read_key(), std::string(1, byte));
@@ -85,8 +85,74 @@ TEST_F(KeysTest, ACallerByteIsNeverAFunctionKey)
     type_remotely(extended(SCAN_F1));
     EXPECT_EQ(door_inkey(), std::string(1, '\0'));
     EXPECT_EQ(door_inkey(), std::string(1, static_cast<char>(SCAN_F1)));
+    // The caller's F1 and F10 are the sysop's codes, but no sysop's key.
+    type_remotely("\x1bOP\x1b[21~");
+    EXPECT_EQ(door_inkey(), extended(SCAN_F1));
+    EXPECT_EQ(door_inkey(), extended(SCAN_F1 + 9));
     EXPECT_TRUE(trapped.empty());
     EXPECT_EQ(door.function_key, 7);
+}
+
+TEST_F(KeysTest, ACallersKeySequenceIsTheKeyTheSysopsKeyboardGives)
+{
+    open_scripted_line();
+    for (const char* sequence :
+         {"\x1b[A", "\x1bOB", "\x1b[1;5C", "\x1b[[A", "\x1bOS", "\x1b[17~", "\x1b[24~", "\x1b[1~",
+          "\x1b[F", "\x1b[K", "\x1b[3~", "\x1b[6~", "\x1bOt"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
+        KeyTranslator sysops_terminal;
+        const std::vector<std::string> sysops_keys =
+            key_translate(sysops_terminal, sequence, false);
+        ASSERT_EQ(sysops_keys.size(), 1u);
+        ASSERT_EQ(sysops_keys[0].size(), 2u);
+        type_remotely(sequence);
+        EXPECT_EQ(door_inkey(), sysops_keys[0]);
+        EXPECT_TRUE(scripted_line().incoming.empty());
+    }
+}
+
+TEST_F(KeysTest, ALoneEscapeIsTheEscapeKeyAfter50ms)
+{
+    open_scripted_line();
+    type_remotely("\x1b");
+    EXPECT_EQ(remote_read_key(), "");
+    EXPECT_DOUBLE_EQ(remote_key_deadline(), fake_clock().monotonic + 0.05);
+    fake_clock_advance(0.049);
+    EXPECT_EQ(remote_read_key(), "");
+    fake_clock_advance(0.002);
+    EXPECT_EQ(remote_read_key(), "\x1b");
+    EXPECT_TRUE(std::isinf(remote_key_deadline()));
+    // Within the time the rest of a sequence joins it.
+    type_remotely("\x1b[");
+    EXPECT_EQ(remote_read_key(), "");
+    fake_clock_advance(0.03);
+    type_remotely("D");
+    EXPECT_EQ(remote_read_key(), extended(SCAN_LEFT));
+}
+
+TEST_F(KeysTest, WhileACallersSequenceIsHeldTheSysopsKeysComeFirst)
+{
+    open_scripted_line();
+    type_remotely("\x1b[");
+    EXPECT_EQ(door_inkey(), "");
+    fake_keyboard() = {"s"};
+    type_remotely("B");
+    EXPECT_EQ(door_inkey(), "s");
+    EXPECT_EQ(door_inkey(), extended(SCAN_DOWN));
+}
+
+TEST_F(KeysTest, DrainGivesTheCallersBytesAsTheyCame)
+{
+    open_scripted_line();
+    // Read already: one byte given out of a sequence naming no key, the rest
+    // of it queued; then a sequence held; then bytes still in the driver.
+    type_remotely("\x1b[Z\x1b[");
+    EXPECT_EQ(remote_read_key(), "\x1b");
+    EXPECT_EQ(remote_read_key(), "[");
+    type_remotely("12;40R\x1b[A\x7f");
+    EXPECT_EQ(drain_remote_input(), "Z\x1b[12;40R\x1b[A\x7f");
+    EXPECT_EQ(remote_read_key(), "");
+    EXPECT_TRUE(std::isinf(remote_key_deadline()));
 }
 
 TEST_F(KeysTest, SysopFunctionKeysRaise253WithTheirNumber)
