@@ -38,7 +38,7 @@ bool next_allowed_key(const std::string& allowed, const LineInputHooks& hooks, s
     for (;;) {
         if (!carrier_check(door.trap_events))
             return false;
-        key = door_inkey();
+        key = door_inkey_for_editor();
         run_hook(hooks.after_poll);
         if (key.empty()) {
             clock_idle(WAIT_PASS_MS);

@@ -202,7 +202,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             return "";
         if (!carrier_check(door.trap_events))
             return "";
-        const std::string key = door_inkey();
+        const std::string key = door_inkey_for_editor();
         if (key.empty()) {
             clock_idle(WAIT_PASS_MS);
             continue;
