@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -23,11 +24,20 @@ namespace {
 
 constexpr double FLUSH_INTERVAL_SECONDS = 0.05;
 constexpr int UNKNOWN = -1;
+// At the end a terminal that reads gets the last screen; one that takes
+// nothing for STALLED_MS is stalled, and no ending waits longer than
+// LAST_PAINT_LIMIT in all.
+constexpr int STALLED_MS = 100;
+constexpr auto LAST_PAINT_LIMIT = std::chrono::seconds(1);
+constexpr std::string_view TERMINAL_DEFAULTS = "\x1b[0m\x1b[?25h";
 
 struct Terminal {
     int input_fd = -1;
+    // Never blocks: a terminal that does not read must not hold the door up.
     int output_fd = -1;
-    bool owns_fd = false; // opened from KESTREL_CONSOLE, so ours to close
+    bool owns_input_fd = false; // opened by the console, so ours to close
+    bool owns_output_fd = false;
+    int output_flags_to_restore = UNKNOWN; // set when O_NONBLOCK had to be added
     termios saved_mode{};
 };
 
@@ -49,6 +59,10 @@ struct Console {
     bool open = false;
     Terminal terminal;
     Painted painted;
+    // Painting the terminal has not taken yet. Nothing more is painted while
+    // it holds bytes, so the changes wait in the model and this stays within
+    // one screen's painting.
+    std::string unwritten;
     double last_flush = 0.0;
 };
 
@@ -77,6 +91,26 @@ bool line_variable_names_stdio()
     return false;
 }
 
+// Standard output is shared with the board, so it is opened again for the
+// console's own non-blocking writes; only where that fails is O_NONBLOCK set
+// on it, and taken off again when the console closes.
+void give_nonblocking_output(Terminal& terminal)
+{
+    const std::string again = "/proc/self/fd/" + std::to_string(STDOUT_FILENO);
+    const int fd = open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd)) {
+        terminal.output_fd = fd;
+        terminal.owns_output_fd = true;
+        return;
+    }
+    if (fd >= 0)
+        close(fd);
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+        fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
+        terminal.output_flags_to_restore = flags;
+}
+
 std::optional<Terminal> terminal_on_stdio()
 {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
@@ -84,6 +118,7 @@ std::optional<Terminal> terminal_on_stdio()
     Terminal terminal;
     terminal.input_fd = STDIN_FILENO;
     terminal.output_fd = STDOUT_FILENO;
+    give_nonblocking_output(terminal);
     return terminal;
 }
 
@@ -101,7 +136,7 @@ std::optional<Terminal> terminal_named(const std::string& path)
     Terminal terminal;
     terminal.input_fd = fd;
     terminal.output_fd = fd;
-    terminal.owns_fd = true;
+    terminal.owns_input_fd = true;
     return terminal;
 }
 
@@ -137,40 +172,55 @@ bool make_raw(Terminal& terminal)
     return tcsetattr(terminal.input_fd, TCSANOW, &raw) == 0;
 }
 
+// Hands back the descriptors; the terminal itself is not touched.
+void release_terminal(Terminal& terminal)
+{
+    if (terminal.output_flags_to_restore != UNKNOWN)
+        fcntl(terminal.output_fd, F_SETFL, terminal.output_flags_to_restore);
+    if (terminal.owns_output_fd)
+        close(terminal.output_fd);
+    if (terminal.owns_input_fd)
+        close(terminal.input_fd);
+}
+
 void forget_terminal()
 {
-    if (console.terminal.owns_fd)
-        close(console.terminal.input_fd);
+    release_terminal(console.terminal);
     console = Console{};
 }
 
-// Every byte goes out, however the terminal takes them; a terminal that
-// fails (hung up, gone) is dropped. False once the console is gone.
-bool send(const std::string& bytes)
+// Gives the terminal what it takes now, without waiting; the rest stays for
+// a later flush. A terminal that fails (hung up, gone) is dropped.
+void write_unwritten()
 {
-    if (!console.open)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written =
-            write(console.terminal.output_fd, bytes.data() + done, bytes.size() - done);
-        if (written >= 0) {
-            done += static_cast<std::size_t>(written);
+    std::string& unwritten = console.unwritten;
+    while (console.open && !unwritten.empty()) {
+        const ssize_t written =
+            write(console.terminal.output_fd, unwritten.data(), unwritten.size());
+        if (written > 0) {
+            unwritten.erase(0, static_cast<std::size_t>(written));
             continue;
         }
-        if (errno == EINTR)
+        if (written < 0 && errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            console_drop();
-            return false;
-        }
-        pollfd ready{console.terminal.output_fd, POLLOUT, 0};
-        if (poll(&ready, 1, -1) > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            console_drop();
-            return false;
-        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        console_drop();
     }
-    return true;
+}
+
+// The last screen, as far as the terminal takes it within the limits.
+void paint_last_screen()
+{
+    const auto give_up = std::chrono::steady_clock::now() + LAST_PAINT_LIMIT;
+    console_flush();
+    while (console.open && !console.unwritten.empty() &&
+           std::chrono::steady_clock::now() < give_up) {
+        pollfd ready{console.terminal.output_fd, POLLOUT, 0};
+        if (poll(&ready, 1, STALLED_MS) == 0)
+            return;
+        console_flush();
+    }
 }
 
 void append_number(std::string& out, int number)
@@ -317,8 +367,7 @@ void console_open(ConsoleChoice choice)
     if (!terminal)
         return;
     if (!make_raw(*terminal)) {
-        if (terminal->owns_fd)
-            close(terminal->input_fd);
+        release_terminal(*terminal);
         return;
     }
     console.open = true;
@@ -335,9 +384,13 @@ void console_close()
 {
     if (!console.open)
         return;
-    console_flush();
+    paint_last_screen();
     // The sysop's terminal goes back with its own colours and its cursor.
-    if (send("\x1b[0m\x1b[?25h"))
+    if (console.open) {
+        console.unwritten.append(TERMINAL_DEFAULTS);
+        write_unwritten();
+    }
+    if (console.open)
         tcsetattr(console.terminal.input_fd, TCSANOW, &console.terminal.saved_mode);
     forget_terminal();
 }
@@ -368,17 +421,25 @@ void console_drop()
         forget_terminal();
 }
 
+int console_pending_output_fd()
+{
+    return console.open && !console.unwritten.empty() ? console.terminal.output_fd : -1;
+}
+
 void console_flush()
 {
     if (!console.open)
         return;
-    std::string out;
+    console.last_flush = clock_monotonic();
+    write_unwritten();
+    if (!console.open || !console.unwritten.empty())
+        return;
+    std::string& out = console.unwritten;
     fit_to_terminal_size(out);
     paint_changed_cells(out);
     place_cursor(out);
     sound_new_bells(out);
-    console.last_flush = clock_monotonic();
-    send(out);
+    write_unwritten();
 }
 
 void console_flush_if_due()

@@ -35,7 +35,13 @@ int console_input_fd();
 // terminal again.
 void console_drop();
 
-// Repaints the cells that changed since the last flush.
+// Repaints the cells that changed since the last flush, without waiting for
+// the terminal: what it does not take now is handed over by later flushes,
+// and while it holds back, further changes wait in the model.
 void console_flush();
+
+// The descriptor to poll for POLLOUT while the terminal has not taken all
+// of the painting, else -1. Once it is writable, console_flush goes on.
+int console_pending_output_fd();
 // Flushes when the last flush is 50 ms or more ago; called during output.
 void console_flush_if_due();

@@ -23,11 +23,13 @@ int keyboard_fd_to_poll()
     return fd == dropped_keyboard_fd ? -1 : fd;
 }
 
+// A descriptor that is no longer the keyboard (its console was dropped as its
+// output hung up) is left alone.
 void drop_keyboard(int fd)
 {
     if (fd == console_input_fd())
         console_drop();
-    else
+    else if (fd == keyboard_input_fd())
         dropped_keyboard_fd = fd;
 }
 
@@ -35,13 +37,26 @@ void drop_keyboard(int fd)
 // pause that reads nothing from the caller must not outlast the caller).
 enum class LineWatch { input, hang_up };
 
+// A sysop terminal that stopped reading is written again as soon as it
+// takes output; one that hung up is dropped.
+void look_at_console_output(const pollfd& console_output)
+{
+    if ((console_output.revents & HANG_UP_EVENTS) != 0)
+        console_drop();
+    else if ((console_output.revents & POLLOUT) != 0)
+        console_flush();
+}
+
 // Polls the keyboard and the line for up to max_ms, waking for a signal too,
 // and drops whatever hung up.
 void poll_descriptors(LineWatch watch, int max_ms)
 {
-    std::array<pollfd, 3> fds{};
+    std::array<pollfd, 4> fds{};
     nfds_t count = 0;
     fds[count++] = {signals_wake_fd(), POLLIN, 0};
+    const int console_output_fd = console_pending_output_fd();
+    if (console_output_fd >= 0)
+        fds[count++] = {console_output_fd, POLLOUT, 0};
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, POLLIN, 0};
@@ -56,7 +71,10 @@ void poll_descriptors(LineWatch watch, int max_ms)
         return;
     if (fds[0].revents != 0)
         signals_clear_wake();
-    for (nfds_t i = 1; i < count; ++i) {
+    nfds_t first_input = 1;
+    if (console_output_fd >= 0)
+        look_at_console_output(fds[first_input++]);
+    for (nfds_t i = first_input; i < count; ++i) {
         if ((fds[i].revents & (HANG_UP_EVENTS | POLLRDHUP)) == 0)
             continue;
         if (fds[i].fd == line_fd)

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "platform/wait.h"
 #include "support/caller_terminal.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -370,6 +371,80 @@ TEST_F(ConsoleTest, HungUpTerminalIsDropped)
     EXPECT_EQ(console_input_fd(), -1);
     screen_write("still fine");
     console_flush();
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every cell of the screen a new glyph, so each flush repaints all of it.
+void change_every_cell(int round)
+{
+    for (int row = 1; row <= SCREEN_ROWS; ++row)
+        screen_put_cells(row, 1, std::string(SCREEN_COLUMNS, static_cast<char>('A' + round % 26)));
+}
+
+// A sysop terminal that stops reading (a dead ssh session) holds nothing up:
+// flushes, waits and the close go on at once, what it did not take waits as
+// changed cells, and once it reads again it gets the screen as it is now.
+TEST_F(ConsoleTest, AStalledTerminalHoldsNothingUpAndCatchesUpWhenItReads)
+{
+    SysopTerminal sysop;
+    open_console_on(sysop);
+    CallerTerminal terminal(CallerCharset::utf8);
+    terminal.feed(sysop.painted());
+
+    constexpr int ROUNDS = 300; // a few megabytes of painting, far past the terminal's buffers
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < ROUNDS; ++round) {
+        change_every_cell(round);
+        console_flush();
+    }
+    const double flushing = seconds_since(start);
+    EXPECT_LT(flushing, 3.0) << "flushes into a stalled terminal took " << flushing << " s";
+    const int pending_fd = console_pending_output_fd();
+    ASSERT_GE(pending_fd, 0) << "the terminal never stalled";
+
+    // The terminal reads again while the door waits: the wait wakes as soon
+    // as the terminal takes output.
+    std::string caught_up;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        caught_up = sysop.painted();
+    });
+    const auto waiting = std::chrono::steady_clock::now();
+    wait_for_input(10000);
+    const double woke = seconds_since(waiting);
+    reader.join();
+    EXPECT_LT(woke, 3.0) << "the wait woke after " << woke << " s";
+    for (int pass = 0; pass < 100 && console_pending_output_fd() >= 0; ++pass) {
+        console_flush();
+        caught_up += sysop.painted();
+    }
+    console_flush();
+    caught_up += sysop.painted();
+    EXPECT_EQ(console_pending_output_fd(), -1);
+    terminal.feed(caught_up);
+    expect_terminal_shows_the_screen(terminal);
+    // Only the buffers' worth and one screen came, not every round painted.
+    const std::size_t one_screen = SCREEN_ROWS * (SCREEN_COLUMNS + 8);
+    EXPECT_LT(caught_up.size(), 200000u) << "one screen is " << one_screen << " bytes";
+
+    // Stalled again at the end: the close gives up quickly and still hands
+    // the terminal's mode back.
+    for (int round = 0; round < ROUNDS; ++round) {
+        change_every_cell(round);
+        console_flush();
+    }
+    ASSERT_GE(console_pending_output_fd(), 0);
+    const auto closing = std::chrono::steady_clock::now();
+    console_close();
+    const double closed = seconds_since(closing);
+    EXPECT_LT(closed, 3.0) << "the close took " << closed << " s";
+    termios after{};
+    ASSERT_EQ(tcgetattr(sysop.slave(), &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
 // A line variable that says "stdio" holds standard input/output back for
