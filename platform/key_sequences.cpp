@@ -113,7 +113,7 @@ std::optional<unsigned char> scan_code_of_number(int number)
 
 std::string key_of(std::optional<unsigned char> scan_code)
 {
-    return scan_code ? extended_key(*scan_code) : std::string();
+    return scan_code ? key_sequence_extended_key(*scan_code) : std::string();
 }
 
 // The key of a finished "ESC [ digits final"; modifiers after ";" (as in
@@ -165,18 +165,18 @@ KeySequenceParse parse_linux_console_key(std::string_view sequence)
         return {KeySequence::incomplete, {}};
     const char letter = sequence[3];
     if (letter >= 'A' && letter <= 'E')
-        return {KeySequence::complete, extended_key(function_key(1 + (letter - 'A')))};
+        return {KeySequence::complete, key_sequence_extended_key(function_key(1 + (letter - 'A')))};
     return {KeySequence::complete, {}};
 }
 
 } // namespace
 
-std::string extended_key(unsigned char scan_code)
+std::string key_sequence_extended_key(unsigned char scan_code)
 {
     return std::string{'\0', static_cast<char>(scan_code)};
 }
 
-KeySequenceParse parse_key_sequence(std::string_view sequence)
+KeySequenceParse key_sequence_parse(std::string_view sequence)
 {
     if (sequence.size() < 2)
         return {KeySequence::incomplete, {}};

@@ -30,7 +30,7 @@ constexpr double ESCAPE_TIMEOUT_SECONDS = ESCAPE_TIMEOUT_MS / 1000.0;
 constexpr std::size_t MAX_KEY_SEQUENCE_BYTES = 32;
 
 // NUL and the scan code.
-std::string extended_key(unsigned char scan_code);
+std::string key_sequence_extended_key(unsigned char scan_code);
 
 enum class KeySequence {
     incomplete,     // more bytes needed
@@ -48,4 +48,4 @@ struct KeySequenceParse {
 // Reads bytes that begin with ESC and hold no complete sequence before their
 // last byte. A cursor position report (ESC [ row ; column R), mouse reports,
 // paste markers and other sequences no key sends are complete with no key.
-KeySequenceParse parse_key_sequence(std::string_view sequence);
+KeySequenceParse key_sequence_parse(std::string_view sequence);

@@ -36,7 +36,7 @@ std::string plain_key(char byte)
     if (byte == '\x7f')
         return "\b"; // the terminal's Backspace is the PC's
     if (byte == '\0')
-        return extended_key(SCAN_CTRL_2);
+        return key_sequence_extended_key(SCAN_CTRL_2);
     return std::string(1, byte);
 }
 
@@ -50,7 +50,7 @@ void translate_byte(KeyTranslator& translator, char byte, std::vector<std::strin
         return;
     }
     translator.pending.push_back(byte);
-    KeySequenceParse result = parse_key_sequence(translator.pending);
+    KeySequenceParse result = key_sequence_parse(translator.pending);
     switch (result.kind) {
     case KeySequence::incomplete:
         return;

@@ -21,7 +21,7 @@ void decode_byte(CallerKeyDecoder& decoder, char byte, std::vector<std::string>&
             keys.emplace_back(1, byte);
         return;
     }
-    const KeySequenceParse parse = parse_key_sequence(decoder.held + byte);
+    const KeySequenceParse parse = key_sequence_parse(decoder.held + byte);
     switch (parse.kind) {
     case KeySequence::incomplete:
         decoder.held.push_back(byte);
