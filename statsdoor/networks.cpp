@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -25,7 +26,9 @@ std::size_t network_record_count(std::int64_t length)
 std::string network_line(const std::string& record)
 {
     std::string name = record.substr(NAME_OFFSET, NAME_LENGTH);
-    // Only blanks go: a NUL-padded name keeps its NULs and gets no fill.
+    // WWIV writes C strings: the name ends at its first NUL, so the padding
+    // is filled with blanks that every terminal shows.
+    name.erase(std::min(name.find('\0'), name.size()));
     name.erase(name.find_last_not_of(' ') + 1);
     name.resize(NAME_LENGTH, ' ');
     const unsigned node =

@@ -93,7 +93,8 @@ std::string expected_page(const std::string& node_text)
     page += at(7, 45) + C3 + "======================";
     page += at(8, 45) + C9 + "WWIVnet        " + C2 + " @1234";
     page += at(9, 45) + C9 + "FIFTEEN_LETTERS" + C2 + " @1";
-    page += at(10, 45) + C9 + NUL_PADDED_NAME + C2 + " @40000";
+    // The NUL-padded name ends at its first NUL and is filled with blanks.
+    page += at(10, 45) + C9 + "ABC" + std::string(12, ' ') + C2 + " @40000";
     for (int row = 11; row <= 14; ++row)
         page += at(row, 45);
     page += at(16, 1);
@@ -169,29 +170,16 @@ ExpectedCell snapshot_cells(const Snapshot& snapshot)
     };
 }
 
-// The caller's terminal drops the NULs of the padded network name, where the
-// local screen draws blanks: " @40000" stands 12 columns further left there.
+// The caller's terminal shows what the sysop's screen shows, the network
+// padded with NULs included: its node number stands in the same column.
 void expect_caller_sees_the_sysop_screen(const std::string& caller_bytes, const Snapshot& snapshot)
 {
     CallerTerminal terminal;
     terminal.feed(caller_bytes);
-    const auto by_design = [](const CellDifference& difference) {
-        return difference.row == 10 && difference.column >= 48 && difference.column <= 66;
-    };
-    bool nul_row_differs = false;
-    for (const CellDifference& difference : diff_cells(terminal, snapshot_cells(snapshot), 1, 24)) {
-        if (by_design(difference))
-            nul_row_differs = true;
-        else
-            ADD_FAILURE() << difference;
-    }
-    EXPECT_TRUE(nul_row_differs);
+    for (const CellDifference& difference : diff_cells(terminal, snapshot_cells(snapshot), 1, 24))
+        ADD_FAILURE() << difference;
     EXPECT_EQ(snapshot.text_at(10, 45, 22),
               cp437_to_utf8(std::string("ABC") + std::string(12, ' ') + " @40000"));
-    std::string terminal_row;
-    for (int column = 45; column <= 54; ++column)
-        append_utf8(terminal_row, terminal.cell(10, column).glyph);
-    EXPECT_EQ(terminal_row, "ABC @40000");
     EXPECT_EQ(terminal.cursor_row(), snapshot.cursor_row);
     EXPECT_EQ(terminal.cursor_column(), snapshot.cursor_column);
 }

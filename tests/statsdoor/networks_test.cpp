@@ -98,11 +98,23 @@ TEST_F(NetworksTest, NameAndNodeRules)
          "\x03"
          "9FIFTEEN_LETTERS\x03"
          "2 @1"},
+        // The name ends at its first NUL, then loses its trailing blanks.
         {std::string("ABC\0\0\0\0\0\0\0\0\0\0\0\0", 15), 7,
-         std::string("\x03"
-                     "9ABC\0\0\0\0\0\0\0\0\0\0\0\0\x03"
-                     "2 @7",
-                     22)},
+         "\x03"
+         "9ABC            \x03"
+         "2 @7"},
+        {std::string("AB \0OLD NAME\0\0\0", 15), 8,
+         "\x03"
+         "9AB             \x03"
+         "2 @8"},
+        {std::string("\0LEFT OVER\0\0\0\0", 15), 9,
+         "\x03"
+         "9               \x03"
+         "2 @9"},
+        {std::string("FOURTEEN_CHARS\0", 15), 10,
+         "\x03"
+         "9FOURTEEN_CHARS \x03"
+         "2 @10"},
         {blank_padded(" lead  in"), 0,
          "\x03"
          "9 lead  in      \x03"

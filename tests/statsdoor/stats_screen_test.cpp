@@ -112,7 +112,7 @@ TEST_F(StatsScreenTest, DrawsThePageAtItsPlaces)
         row_with({{1, V},
                   {3, "Sec Level     =  255"},
                   {37, V},
-                  {45, NUL_PADDED_NAME + " @40000"},
+                  {45, "ABC" + std::string(12, ' ') + " @40000"},
                   {79, V}}),
         row_with({{1, V}, {3, "Baud          =  38400/38400"}, {37, V}, {79, V}}),
         row_with({{1, V}, {3, "Screen        =  ANSI 80X25"}, {37, V}, {79, V}}),
