@@ -10,6 +10,7 @@
 #include "veldcom/output.h"
 #include "veldcom/port.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -30,15 +31,14 @@ double limit_clock()
     return clock_day_continuous();
 }
 
-// The whole minutes left, cut toward zero, as the 16-bit field the line
-// always showed: a count it cannot hold is an overflow.
+// The whole minutes left, cut toward zero, in the 16-bit field the line
+// always showed; a caller with more than 22 days left sees its limit.
 std::int16_t minutes_left()
 {
     const std::int32_t minutes = door.seconds_left / 60;
-    if (minutes > std::numeric_limits<std::int16_t>::max() ||
-        minutes < std::numeric_limits<std::int16_t>::min())
-        raise_runtime_error(ERR_OVERFLOW);
-    return static_cast<std::int16_t>(minutes);
+    return static_cast<std::int16_t>(
+        std::clamp<std::int32_t>(minutes, std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max()));
 }
 
 std::string status_left_part()

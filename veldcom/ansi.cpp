@@ -6,6 +6,8 @@
 #include "veldcom/output.h"
 #include "veldcom/port.h"
 
+#include <algorithm>
+
 // Indexed by PC colour; the ANSI order differs.
 const std::array<const char*, 8> ANSI_FOREGROUND_PARAMS = {"30;", "34;", "32;", "36;",
                                                            "31;", "35;", "33;", "37;"};
@@ -96,6 +98,9 @@ void door_cls()
 
 void place_local_cursor(std::int16_t row, std::int16_t column)
 {
+    // A row below the screen is its last row, so the status line's rule
+    // holds for it too and row 25 is never written over.
+    row = std::clamp<std::int16_t>(row, 1, static_cast<std::int16_t>(SCREEN_ROWS));
     if (door.status_line_on && row == STATUS_ROW) {
         // Row 25 is the status line: scroll the print window instead and
         // show on its last row what the caller sees on row 25.

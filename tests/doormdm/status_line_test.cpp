@@ -8,6 +8,7 @@
 #include "support/fakes.h"
 #include "support/raised_error.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,10 +104,21 @@ TEST_F(StatusLineTest, ATitleThatDoesNotFitIsCutAndStaysCut)
               right_aligned("JO \xB3 115200 Baud \xB3 32767 Min. \xB3 ", "KESTREL 3.00 Node (a"));
 }
 
-TEST_F(StatusLineTest, MinutesBeyondTheFieldAreAnOverflow)
+TEST_F(StatusLineTest, MinutesBeyondTheFieldShowAsItsLimit)
 {
-    door.seconds_left = 32768 * 60;
-    EXPECT_EQ(raised_error_number(draw_status_line), ERR_OVERFLOW);
+    // More than 22 days left is no failure: the 16-bit field saturates.
+    const std::vector<std::pair<std::int32_t, std::string>> minutes = {
+        {32767 * 60 + 59, "32767"},
+        {32768 * 60, "32767"},
+        {std::numeric_limits<std::int32_t>::max(), "32767"},
+        {std::numeric_limits<std::int32_t>::min(), "32768"}};
+    for (const auto& [seconds, shown] : minutes) {
+        door.seconds_left = seconds;
+        EXPECT_EQ(raised_error_number(draw_status_line), 0) << seconds;
+        EXPECT_EQ(screen_row_text(25),
+                  right_aligned("JOHN DOE \xB3 2400 Baud \xB3 " + shown + " Min. \xB3 ", TITLE))
+            << seconds;
+    }
 }
 
 TEST_F(StatusLineTest, WithoutDirectOutputNothingIsDrawnButClearingStillBlanks)

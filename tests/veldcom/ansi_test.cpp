@@ -80,21 +80,28 @@ void fill_screen_with_status_line()
 
 TEST_F(AnsiTest, LocateToRow25ScrollsThePrintWindowUnderTheStatusLine)
 {
-    door.direct_local_output = FLAG_ON;
-    open_scripted_line();
-    door.status_line_on = FLAG_ON;
-    screen_set_window(1, 24);
-    fill_screen_with_status_line();
+    // A row below the screen is row 25 locally; the caller gets it as asked.
+    for (std::int16_t row : {25, 26, 32767}) {
+        SCOPED_TRACE(row);
+        reset_door_state();
+        door.direct_local_output = FLAG_ON;
+        open_scripted_line();
+        door.status_line_on = FLAG_ON;
+        screen_set_window(1, 24);
+        fill_screen_with_status_line();
 
-    door_locate(25, 10);
+        door_locate(row, 10);
 
-    EXPECT_EQ(scripted_line().sent, ESC + "[25;10H");
-    EXPECT_EQ(screen_cursor_row(), 24);
-    EXPECT_EQ(screen_cursor_column(), 10);
-    EXPECT_EQ(screen_cell(1, 1).glyph, 'B');
-    EXPECT_EQ(screen_cell(23, 1).glyph, 'X');
-    EXPECT_EQ(screen_row_text(24), std::string(80, ' '));
-    EXPECT_EQ(screen_row_text(25).substr(0, 6), "status");
+        EXPECT_EQ(scripted_line().sent, ESC + "[" + std::to_string(row) + ";10H");
+        EXPECT_EQ(screen_cursor_row(), 24);
+        EXPECT_EQ(screen_cursor_column(), 10);
+        EXPECT_EQ(screen_cell(1, 1).glyph, 'B');
+        EXPECT_EQ(screen_cell(23, 1).glyph, 'X');
+        EXPECT_EQ(screen_row_text(24), std::string(80, ' '));
+        door_print("XY");
+        EXPECT_EQ(screen_row_text(24).substr(9, 2), "XY");
+        EXPECT_EQ(screen_row_text(25).substr(0, 6), "status");
+    }
 }
 
 TEST_F(AnsiTest, LocateToRow25WithoutTheStatusLineGoesThere)
