@@ -105,6 +105,17 @@ TEST_F(StartupTest, OpensTheLineStartsTheTimeAndDrawsThePage)
     EXPECT_NE(screen_row_text(19).find("A quote."), std::string::npos);
 }
 
+TEST_F(StartupTest, MoreThan32767MinutesLeftShowAs32767)
+{
+    std::vector<std::string> lines = chain_lines();
+    lines[15] = "2000000.00"; // 33,333 minutes
+    write_file("CHAIN.TXT", crlf_lines(lines));
+    fake_keyboard().push_back("x");
+    EXPECT_EQ(run_kestrel(), 0);
+    EXPECT_EQ(screen_row_text(25).substr(0, 38), "NIGHTHAWK \xB3 38400 Baud \xB3 32767 Min. \xB3 ");
+    EXPECT_NE(screen_row_text(19).find("A quote."), std::string::npos);
+}
+
 TEST_F(StartupTest, AFailureFromTheDropFileOnEndsInTheReport)
 {
     std::vector<std::string> lines = chain_lines();
