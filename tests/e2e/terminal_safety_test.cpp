@@ -97,9 +97,8 @@ TEST_F(TerminalSafetyTest, TheCallerGetsTheBytesAndTheSysopTheGlyphs)
     EXPECT_NE(caller.find(VALUE_COLOUR + " " + HANDLE + " "), std::string::npos);
     EXPECT_NE(caller.find(VALUE_COLOUR + " " + BOARD + "\x1b[0;1;36;40m And your Sysop is"),
               std::string::npos);
-    EXPECT_NE(
-        caller.find(NETWORK_COLOUR + NETWORK + std::string(7, '\0') + VALUE_COLOUR + " @1234"),
-        std::string::npos);
+    EXPECT_NE(caller.find(NETWORK_COLOUR + NETWORK + std::string(7, ' ') + VALUE_COLOUR + " @1234"),
+              std::string::npos);
     EXPECT_NE(caller.find(rainbow_quote()), std::string::npos);
 
     const Snapshot snapshot = read_snapshot(door.snapshot_path());

@@ -251,9 +251,9 @@ TEST_F(FaultTest, NulBytesInTheDropFileReachTheCallerAsTheyAre)
 }
 
 // Numbers no board writes: each ends the door one of the ways it ends.
-TEST_F(FaultTest, AbsurdNumbersEndThePageTheReportOrTheRefusedRate)
+TEST_F(FaultTest, AbsurdNumbersEndThePageOrTheRefusedRate)
 {
-    enum class End { page, report, refused_rate };
+    enum class End { page, refused_rate };
     struct Case {
         const char* value;
         int line;
@@ -265,8 +265,8 @@ TEST_F(FaultTest, AbsurdNumbersEndThePageTheReportOrTheRefusedRate)
         {"1e999", 14, End::page},        // the ANSI flag: on
         {"nan", 16, End::page},          // no seconds left, shown as 0 minutes
         {"-0", 16, End::page},
-        {"1e999", 16, End::report}, // minutes beyond the status line's field
-        {"-99999999999", 16, End::report},
+        {"1e999", 16, End::page}, // minutes beyond the status line's field saturate
+        {"-99999999999", 16, End::page},
         {"99999999999", 20, End::page},         // the caller's rate, shown as the item
         {"-0", 20, End::page},                  // local: no line at all
         {"99999999999", 21, End::page},         // a port with no device behind it
@@ -284,9 +284,6 @@ TEST_F(FaultTest, AbsurdNumbersEndThePageTheReportOrTheRefusedRate)
         case End::page:
             EXPECT_EQ(screen_row_text(19).find(QUOTE), 32u);
             EXPECT_FALSE(fs::exists("DEBUG.MUL"));
-            break;
-        case End::report:
-            EXPECT_TRUE(report_shown(""));
             break;
         case End::refused_rate:
             EXPECT_TRUE(screen_shows("Error Initializing Port!"));
