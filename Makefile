@@ -29,10 +29,12 @@ asan: deps
 demo: build
 	@tools/demo.sh $(KESTREL)
 
-# Every test, then every test again under the sanitizers together with a
-# brief run of each fuzz target over its corpus.
+# Every test, the library installed into a scratch prefix with the example
+# door built against it outside the tree and run, then every test again under
+# the sanitizers together with a brief run of each fuzz target over its corpus.
 check: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	tools/check-installed-library.sh $(BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each).
@@ -61,7 +63,9 @@ lint: build
 
 
 # The door, its man page, the sysop guide and a sample quotes.txt under
-# PREFIX; DESTDIR stages them elsewhere (make install DESTDIR=/tmp/stage).
+# PREFIX, beside the door library for other doors (include/kestrel/door.h,
+# lib/libkestrel_*.a, lib/pkgconfig/kestrel.pc, lib/cmake/Kestrel); DESTDIR
+# stages them elsewhere (make install DESTDIR=/tmp/stage).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 

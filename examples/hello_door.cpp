@@ -4,22 +4,9 @@
 // with field_input (time limit and status line kept) and answers.
 //
 //   hello_door CHAIN.TXT [screen]     the screen defaults to welcome.ans
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
-#include "doormdm/field_input.h"
-#include "doormdm/status_line.h"
-#include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/failures.h"
-#include "platform/process.h"
 #include "platform/signals.h"
-#include "veldcom/ansi.h"
-#include "veldcom/file_services.h"
-#include "veldcom/key_prompt.h"
-#include "veldcom/line_input.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
-#include "veldcom/text_file.h"
+#include <kestrel/door.h>
 
 #include <cstdint>
 #include <string>

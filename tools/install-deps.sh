@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -eu
 
-PACKAGES="cmake g++ clang libclang-rt-14-dev make libgtest-dev libgmock-dev libvterm-dev"
+PACKAGES="cmake g++ clang libclang-rt-14-dev make pkg-config libgtest-dev libgmock-dev libvterm-dev"
 
 missing=""
 for package in $PACKAGES; do

@@ -53,6 +53,20 @@ TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
     EXPECT_NE(status.st_mode & S_IXUSR, 0u);
     EXPECT_EQ(read_file(prefix / "share" / "kestrel" / "quotes.txt"),
               read_file(fs::path(KESTREL_SOURCE_DIR) / "examples" / "node" / "quotes.txt"));
+
+    // Beside the door, the library for other doors; its pkg-config and CMake
+    // files find the prefix from where they lie, so they name no prefix.
+    const fs::path lib = KESTREL_INSTALL_LIBDIR;
+    for (const fs::path& path :
+         {fs::path("include/kestrel/door.h"), fs::path("include/kestrel/doormdm/door_context.h"),
+          lib / "libkestrel_doormdm.a", lib / "libkestrel_veldcom.a",
+          lib / "libkestrel_door_context.a", lib / "libkestrel_serial.a",
+          lib / "libkestrel_platform.a", lib / "pkgconfig/kestrel.pc",
+          lib / "cmake/Kestrel/KestrelConfig.cmake"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / path)) << path;
+    for (const fs::path& path :
+         {lib / "pkgconfig/kestrel.pc", lib / "cmake/Kestrel/KestrelConfig.cmake"})
+        EXPECT_EQ(read_file(prefix / path).find("/opt/kestrel"), std::string::npos) << path;
 }
 
 } // namespace

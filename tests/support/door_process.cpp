@@ -104,10 +104,12 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
         environment.push_back(std::string("TZ=") + tz);
     const bool on_socket = options_.caller_line == CallerLine::socket ||
                            options_.caller_line == CallerLine::telnet_socket;
-    if (!options_.line_variable.empty()) {
+    // Without a line variable, a caller on stdio or a socket is still there
+    // for the drop file to name.
+    if (!options_.line_variable.empty() || options_.caller_line != CallerLine::named_device) {
         std::string line_value;
         if (on_socket) {
-            caller_socket_.emplace(StreamSockets::Kind::loopback_tcp);
+            caller_socket_.emplace(options_.socket_kind);
             line_value = options_.caller_line == CallerLine::socket ? "fd:" : "telnet:";
             line_value += std::to_string(CALLER_SOCKET_FD);
         } else {
@@ -115,7 +117,8 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
             line_value =
                 options_.caller_line == CallerLine::stdio ? "stdio" : caller_->slave_name();
         }
-        environment.push_back(options_.line_variable + "=" + line_value);
+        if (!options_.line_variable.empty())
+            environment.push_back(options_.line_variable + "=" + line_value);
     }
     if (options_.console) {
         console_.emplace();

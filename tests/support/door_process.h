@@ -42,9 +42,11 @@ struct DoorRunOptions {
     // Added to the door's otherwise empty environment (PATH and TZ aside).
     std::vector<std::pair<std::string, std::string>> environment;
     // The environment variable that names the caller's line, KESTREL_COM2
-    // for a drop file's COM2; empty gives the door no caller's line.
+    // for a drop file's COM2. Empty names none: a named device is then not
+    // made, a stdio or socket caller is there for a drop file to name.
     std::string line_variable = "KESTREL_COM2";
     CallerLine caller_line = CallerLine::named_device;
+    StreamSockets::Kind socket_kind = StreamSockets::Kind::loopback_tcp;
     bool console = true; // KESTREL_CONSOLE names a pseudo-terminal, else "none"
     // False leaves KESTREL_CONSOLE unset, so the door chooses by its own rule.
     bool console_variable = true;

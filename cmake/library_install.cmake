@@ -1,0 +1,44 @@
+# The door library as door authors outside this tree use it, installed as
+# the `dev` component (packaging splits it off): the headers under
+# include/kestrel with door.h on top, the static libraries as
+# libkestrel_<layer>.a, kestrel.pc for pkg-config and the CMake package
+# Kestrel (target Kestrel::door).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The layers a door links, each before the ones it calls.
+set(KESTREL_LIBRARY_LAYERS doormdm veldcom door_context serial platform)
+
+set(KESTREL_LINK_LIBRARIES "")
+foreach(layer IN LISTS KESTREL_LIBRARY_LAYERS)
+  set_target_properties(${layer} PROPERTIES OUTPUT_NAME kestrel_${layer})
+  install(TARGETS ${layer} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  string(APPEND KESTREL_LINK_LIBRARIES " -lkestrel_${layer}")
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/kestrel/door.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev)
+foreach(folder platform serial veldcom doormdm)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+# Both files find the prefix from where they lie, so the tree can move.
+set(KESTREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(KESTREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestrel)
+file(RELATIVE_PATH KESTREL_PREFIX_FROM_PKGCONFIG /prefix/${KESTREL_PKGCONFIG_DIR} /prefix)
+file(RELATIVE_PATH KESTREL_PREFIX_FROM_CMAKE /prefix/${KESTREL_CMAKE_DIR} /prefix)
+string(REGEX REPLACE "/$" "" KESTREL_PREFIX_FROM_PKGCONFIG ${KESTREL_PREFIX_FROM_PKGCONFIG})
+string(REGEX REPLACE "/$" "" KESTREL_PREFIX_FROM_CMAKE ${KESTREL_PREFIX_FROM_CMAKE})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/kestrel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kestrel.pc DESTINATION ${KESTREL_PKGCONFIG_DIR} COMPONENT dev)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/KestrelConfig.cmake.in
+               ${PROJECT_BINARY_DIR}/KestrelConfig.cmake @ONLY)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KestrelConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KestrelConfig.cmake
+              ${PROJECT_BINARY_DIR}/KestrelConfigVersion.cmake
+        DESTINATION ${KESTREL_CMAKE_DIR} COMPONENT dev)
