@@ -363,6 +363,15 @@ void file_replace(const std::string& path, const std::string& bytes)
     }
 }
 
+bool file_same(const std::string& name, const std::string& other)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(file_lookup(name).c_str(), &first) == 0 &&
+           ::stat(file_lookup(other).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 std::int64_t file_length(const std::string& name)
 {
     if (auto memory = memory_files.find(name); memory != memory_files.end())

@@ -56,15 +56,21 @@ int files_open_count();
 // On failure the temporary file is removed and the failure raised.
 void file_replace(const std::string& path, const std::string& bytes);
 
+// True when both names (each looked up as an open would) are one existing
+// file: the same inode, whatever the case of the names or a link between.
+bool file_same(const std::string& name, const std::string& other);
+
 // Length in bytes, or -1 when there is no such file.
 std::int64_t file_length(const std::string& name);
 
 // Removes the file; a missing file is not an error, any other failure raises.
 void file_remove(const std::string& name);
 
-// Memory files, for fuzz targets and tests that hand a reader its bytes
-// without touching the disk: file_open_read and file_length find a name
-// provided here (exactly as given) before they look at the disk. They can be
-// read only; writes, removals and lookups still go to the disk.
+// Memory files: file_open_read and file_length find a name provided here
+// (exactly as given) before they look at the disk. They can be read only;
+// writes, removals and lookups still go to the disk. A node instance keeps
+// its copy of its drop file here, so that its reads are not taken from a
+// file another node has replaced since; fuzz targets and tests hand readers
+// their bytes this way without touching the disk.
 void files_provide_memory(const std::string& name, std::string bytes);
 void files_clear_memory();

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "statsdoor/startup.h"
-#include "veldcom/file_services.h"
 
 #include <array>
 
@@ -30,19 +29,28 @@ std::string title_for(const std::string& instance)
     return std::string("KESTREL ") + PROGRAM_VERSION + " Node (" + instance + ")";
 }
 
-// The numbered file is opened before CHAIN.TXT is touched, so a node without
-// one keeps the CHAIN.TXT it had.
-void copy_to_chain_txt(const std::string& numbered_name)
+// The numbered file's lines with CR LF line ends: the copy's bytes. Read
+// before CHAIN.TXT is touched, so a node without one keeps the CHAIN.TXT it
+// had.
+std::string numbered_file_as_copy(const std::string& numbered_name)
 {
     const FileHandle source = file_open_read(numbered_name);
-    const std::string target = file_lookup(door.drop_file_directory + CHAIN_TXT_NAME);
-    if (file_exists(target) != 0)
-        delete_file(target);
-    const FileHandle copy = file_open_write(target);
+    std::string copy;
     while (!file_at_end(source))
-        file_write(copy, file_read_line(source) + "\r\n");
+        copy += file_read_line(source) + "\r\n";
     file_close(source);
-    file_close(copy);
+    return copy;
+}
+
+// CHAIN.TXT stays the board's and other programs' copy of the node's file; it
+// is replaced whole, so no reader sees half of it and the source is never
+// truncated. A numbered file that is CHAIN.TXT itself (CHAIN.txt for instance
+// "txt" on a case-blind lookup, or a link) is left as it is.
+void copy_to_chain_txt(const std::string& numbered_name, const std::string& copy)
+{
+    const std::string target = file_lookup(door.drop_file_directory + CHAIN_TXT_NAME);
+    if (!file_same(numbered_name, target))
+        file_replace(target, copy);
 }
 
 } // namespace
@@ -74,5 +82,10 @@ void select_node_instance()
     // is already this node's.
     if (!door.drop_file_directory.empty() && file_length(numbered_name) < 0)
         return;
-    copy_to_chain_txt(numbered_name);
+    const std::string copy = numbered_file_as_copy(numbered_name);
+    copy_to_chain_txt(numbered_name, copy);
+    // Other nodes started at the same moment replace CHAIN.TXT with their
+    // own copies: the drop-file reader and the page take this node's record
+    // from the bytes it copied.
+    files_provide_memory(door.drop_file_directory + CHAIN_TXT_NAME, copy);
 }

@@ -1,6 +1,8 @@
 // Multi-node boards: the node's numbered drop file becomes CHAIN.TXT, and the
 // door's title names the node. Both files are in the drop-file directory; a
 // drop file named by path with no numbered file beside it is used as it is.
+// With a numbered file, the rest of the run reads CHAIN.TXT from the bytes
+// copied, since nodes started together replace CHAIN.TXT with their own.
 #pragma once
 
 #include <string>

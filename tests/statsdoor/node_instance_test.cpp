@@ -1,15 +1,22 @@
+#include "doormdm/chain_txt.h"
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "statsdoor/node_instance.h"
+#include "statsdoor/stats_screen.h"
+#include "support/board_node.h"
 #include "support/door_test.h"
+#include "support/drop_files.h"
 #include "support/raised_error.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,6 +150,124 @@ TEST_F(NodeInstanceTest, AnInstanceNamingAnotherDirectoryIsRefused)
         EXPECT_EQ(read_file("CHAIN.TXT"), "still here\r\n");
         EXPECT_EQ(directory_listing(), before);
         EXPECT_EQ(files_open_count(), 0);
+    }
+}
+
+// A caller's record with LF line ends, so a copy (CR LF) tells itself apart.
+std::string lf_record(const std::string& handle)
+{
+    std::vector<std::string> lines = sample_chain_lines();
+    lines[1] = handle;
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\n";
+    return bytes;
+}
+
+std::string crlf_record(const std::string& handle)
+{
+    std::vector<std::string> lines = sample_chain_lines();
+    lines[1] = handle;
+    return crlf_lines(lines);
+}
+
+// Nodes started together: another node's copy lands on CHAIN.TXT between this
+// node's copy and its reads, and must not give this node that caller.
+TEST_F(NodeInstanceTest, TheCallersRecordComesFromTheNodesOwnCopy)
+{
+    write_file("CHAIN.002", lf_record("NODE TWO"));
+    set_instance("2");
+    select_node_instance();
+    EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("NODE TWO"));
+    write_file("CHAIN.TXT", crlf_record("NODE THREE"));
+
+    read_chain_txt();
+    EXPECT_EQ(door.user_name.str().substr(0, 8), "NODE TWO");
+    EXPECT_EQ(read_chain_items()[1], "NODE TWO");
+    EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("NODE THREE"));
+}
+
+// The copy is a new file renamed over CHAIN.TXT: whatever stood there (a
+// link, a file holding the source itself) is replaced, never written
+// through, and nothing is left behind but CHAIN.TXT.
+TEST_F(NodeInstanceTest, TheCopyReplacesChainTxtWithoutWritingThroughIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> place_chain_txt;
+    };
+    const std::vector<Case> cases = {
+        {"absent", [] {}},
+        {"a file", [] { write_file("CHAIN.TXT", crlf_record("PREVIOUS")); }},
+        {"a link to a file elsewhere",
+         [] { std::filesystem::create_symlink("elsewhere/victim", "CHAIN.TXT"); }},
+        {"a dangling link", [] { std::filesystem::create_symlink("elsewhere/new", "CHAIN.TXT"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("elsewhere");
+        std::filesystem::remove("CHAIN.TXT");
+        std::filesystem::create_directory("elsewhere");
+        write_file("elsewhere/victim", "not the door's\r\n");
+        write_file("CHAIN.004", lf_record("FOUR"));
+        c.place_chain_txt();
+        set_instance("4");
+        select_node_instance();
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("CHAIN.TXT")));
+        EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("FOUR"));
+        EXPECT_EQ(read_file("CHAIN.004"), lf_record("FOUR"));
+        EXPECT_EQ(read_file("elsewhere/victim"), "not the door's\r\n");
+        EXPECT_FALSE(std::filesystem::exists("elsewhere/new"));
+        EXPECT_EQ(directory_listing(),
+                  (std::set<std::string>{"CHAIN.004", "CHAIN.TXT", "elsewhere"}));
+    }
+}
+
+// CHAIN.TXT and CHAIN.txt both present with instance "txt": two files, the
+// lower-case one the source. Copying must neither delete nor truncate it.
+TEST_F(NodeInstanceTest, ACaseVariantSourceBesideChainTxtSurvivesTheCopy)
+{
+    write_file("CHAIN.TXT", crlf_record("PREVIOUS"));
+    write_file("CHAIN.txt", lf_record("SOURCE"));
+    set_instance("txt");
+    select_node_instance();
+    EXPECT_EQ(read_file("CHAIN.txt"), lf_record("SOURCE"));
+    EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("SOURCE"));
+    EXPECT_EQ(door.door_title, "KESTREL 3.00 Node (txt)");
+}
+
+// The numbered file that is CHAIN.TXT itself: nothing is copied or deleted,
+// and the door reads the numbered file.
+TEST_F(NodeInstanceTest, ANumberedFileThatIsChainTxtIsLeftAsItIs)
+{
+    struct Case {
+        const char* name;
+        const char* instance;
+        const char* numbered;
+        std::function<void()> make_chain_txt;
+    };
+    const std::vector<Case> cases = {
+        {"found by its case variant", "txt", "CHAIN.txt", [] {}},
+        {"a hard link", "2", "CHAIN.002",
+         [] { std::filesystem::create_hard_link("CHAIN.002", "CHAIN.TXT"); }},
+        {"a symbolic link", "2", "CHAIN.002",
+         [] { std::filesystem::create_symlink("CHAIN.002", "CHAIN.TXT"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : directory_listing())
+            std::filesystem::remove(entry);
+        files_clear_memory();
+        write_file(c.numbered, lf_record("ITSELF"));
+        c.make_chain_txt();
+        const std::set<std::string> before = directory_listing();
+        const auto link_kind = std::filesystem::symlink_status(CHAIN_TXT_NAME).type();
+        set_instance(c.instance);
+        select_node_instance();
+        EXPECT_EQ(directory_listing(), before);
+        EXPECT_EQ(read_file(c.numbered), lf_record("ITSELF"));
+        EXPECT_EQ(std::filesystem::symlink_status(CHAIN_TXT_NAME).type(), link_kind);
+        EXPECT_EQ(read_chain_items()[1], "ITSELF");
     }
 }
 

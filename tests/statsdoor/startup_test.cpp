@@ -160,4 +160,52 @@ TEST_F(StartupTest, AFailedNodeSelectionStopsPlainly)
                 "kestrel: KESTREL stopped: File not found");
 }
 
+// A node instance reads its own copy, yet a copy that is empty or short
+// fails as the same CHAIN.TXT fails without an instance: the same screen,
+// the same log line but for the node in the title.
+TEST_F(StartupTest, AnInstancesEmptyOrShortCopyFailsAsChainTxtWould)
+{
+    struct Case {
+        const char* name;
+        std::size_t lines;
+        int row;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"empty", 0, 1, "CHAIN.TXT not found Error!"},
+        {"short for the reader", 12, 8, "Error Caused by  "},
+        {"short for the page's items", 33, 8, "Error Caused by 2"},
+    };
+    const auto screen_and_log = [this](const std::string& chain_txt, const char* instance,
+                                       const std::string& numbered) {
+        reset_door_state();
+        std::filesystem::remove("DEBUG.MUL");
+        write_file("CHAIN.TXT", chain_txt);
+        if (instance != nullptr)
+            write_file("CHAIN.002", numbered);
+        const ScopedEnv node("WWIV_INSTANCE",
+                             instance ? std::optional<std::string>(instance) : std::nullopt);
+        EXPECT_EQ(run_kestrel(), 0);
+        std::string seen;
+        for (int row = 1; row <= 24; ++row)
+            seen += screen_row_text(row) + "\n";
+        if (std::filesystem::exists("DEBUG.MUL"))
+            seen += read_file("DEBUG.MUL");
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = chain_lines();
+        lines.resize(c.lines);
+        const std::string bytes = c.lines == 0 ? "" : crlf_lines(lines);
+        const std::string without_instance = screen_and_log(bytes, nullptr, {});
+        EXPECT_EQ(screen_row_text(c.row).substr(0, c.shown.size()), c.shown);
+        std::string with_instance = screen_and_log(crlf_lines(chain_lines()), "2", bytes);
+        const std::size_t node = with_instance.find("Node (002)");
+        if (node != std::string::npos)
+            with_instance.replace(node, 10, "Node (001)");
+        EXPECT_EQ(with_instance, without_instance);
+    }
+}
+
 } // namespace
