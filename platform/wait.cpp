@@ -11,6 +11,7 @@
 namespace {
 
 int line_fd = -1;
+void (*line_begin)() = nullptr;
 bool line_hung_up = false;
 // A keyboard descriptor other than the console's that hung up.
 int dropped_keyboard_fd = -1;
@@ -87,6 +88,8 @@ void poll_descriptors(LineWatch watch, int max_ms)
 void wait_on(LineWatch watch, int max_ms)
 {
     console_flush();
+    if (line_begin != nullptr)
+        line_begin();
     // A pending signal is acted on by the caller's next test; the
     // descriptors are only looked at, not waited on.
     bool look_only = signals_take_hangup() || signals_end_requested();
@@ -99,6 +102,11 @@ void wait_set_line_fd(int fd)
 {
     line_fd = fd;
     line_hung_up = false;
+}
+
+void wait_set_line_begin(void (*begin)())
+{
+    line_begin = begin;
 }
 
 void wait_for_input(int max_ms)

@@ -6,6 +6,11 @@
 // when closed. A descriptor that has hung up is dropped from the poll set.
 void wait_set_line_fd(int fd);
 
+// What the caller's line does as every wait begins (the driver hands its
+// buffered output to the system, so nothing is held back while the door
+// sleeps); nullptr for nothing.
+void wait_set_line_begin(void (*begin)());
+
 // Blocks up to max_ms until the keyboard or the line may have input or a
 // signal arrived. The real clock driver's idle.
 void wait_for_input(int max_ms);

@@ -34,6 +34,13 @@ constexpr std::array<std::int16_t, 4> COM_BASE_ADDRESSES = {0x3F8, 0x2F8, 0x3E8,
 // A write the line is not taking yet looks at the carrier this often.
 constexpr int OUTPUT_WAIT_SLICE_MS = 50;
 
+// The transmit buffer, as a FOSSIL driver's: bytes wait here until the line
+// takes them, in as few writes as it can.
+constexpr std::size_t TRANSMIT_BUFFER_BYTES = 4096;
+// The carrier test asks the line itself at least once in this many bytes;
+// in between it looks at what the driver already knows.
+constexpr int BYTES_BETWEEN_LINE_ASKS = 256;
+
 enum class PortState {
     no_line, // port 0 or never opened: writes succeed into nothing
     failed,  // no device, or one that could not be opened: writes give up
@@ -45,9 +52,6 @@ struct LinuxPort {
     Line line;
     bool fossil = false;
     bool hung_up = false;
-    // A terminal without modem lines (a pseudo-terminal) fails a write once
-    // its peer is gone; a socket takes one more write after its peer closed.
-    bool write_fails_on_hang_up = false;
     CallerCharset charset = CallerCharset::cp437;
     // Bytes change on their way to or from the caller (telnet, UTF-8).
     bool translated = false;
@@ -57,6 +61,11 @@ struct LinuxPort {
     std::size_t next_received = 0;
     std::size_t end_received = 0;
     std::int16_t last_modem_status = 0;
+    std::array<char, TRANSMIT_BUFFER_BYTES> transmit{};
+    std::size_t transmit_used = 0;
+    // Bytes taken since the line was last asked. At 0 (no output since,
+    // or a wait came) the next carrier test asks.
+    int bytes_since_asked = 0;
 };
 
 LinuxPort port;
@@ -112,9 +121,14 @@ bool is_fossil_rate(std::int32_t baud)
     return std::find(FOSSIL_RATES.begin(), FOSSIL_RATES.end(), baud) != FOSSIL_RATES.end();
 }
 
+std::int16_t flush_transmit();
+void begin_wait();
+
 void close_port()
 {
     if (port.state == PortState::open) {
+        flush_transmit();
+        wait_set_line_begin(nullptr);
         wait_set_line_fd(-1);
         port.line.backend->close(port.line);
     }
@@ -186,7 +200,6 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     port.line.backend = backend;
     backend->configure(port.line, settings);
     port.state = PortState::open;
-    port.write_fails_on_hang_up = !port.line.has_modem_lines && isatty(port.line.out_fd) != 0;
     port.charset = caller_charset_from_environment();
     port.translated = port.line.telnet || port.charset == CallerCharset::utf8;
     if (port.fossil && fossil_takes_rate)
@@ -194,6 +207,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     if (port.line.has_modem_lines)
         read_modem_status_register();
     wait_set_line_fd(port.line.in_fd);
+    wait_set_line_begin(begin_wait);
     if (!restore_registered) {
         process_on_finish(restore_line_at_finish);
         restore_registered = true;
@@ -209,13 +223,23 @@ bool peer_hung_up()
            (line.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
 }
 
-bool carrier_absent()
+void discard_transmit()
 {
-    if (port.state != PortState::open)
-        return false;
+    port.transmit_used = 0;
+}
+
+// What the driver already knows: a hang-up that a write, a read or a poll
+// found, or a SIGHUP.
+bool hang_up_known()
+{
     wait_look_after_hangup_signal();
-    if (port.hung_up || wait_line_hung_up())
-        return true;
+    return port.hung_up || wait_line_hung_up();
+}
+
+// Asks the line itself: its peer's hang-up, or carrier detect.
+bool line_says_carrier_absent()
+{
+    port.bytes_since_asked = 0;
     if (!port.line.has_modem_lines) {
         port.hung_up = peer_hung_up();
         return port.hung_up;
@@ -224,6 +248,26 @@ bool carrier_absent()
     if (ioctl(port.line.out_fd, TIOCMGET, &lines) != 0)
         return true;
     return (lines & TIOCM_CD) == 0;
+}
+
+bool carrier_gone()
+{
+    return hang_up_known() || line_says_carrier_absent();
+}
+
+// The carrier test made for every byte: between the asks of the line it
+// costs no system call. A loop that sends nothing asks every time. A lost
+// carrier takes with it what the buffer still holds.
+bool carrier_absent()
+{
+    if (port.state != PortState::open)
+        return false;
+    const bool ask =
+        port.bytes_since_asked == 0 || port.bytes_since_asked >= BYTES_BETWEEN_LINE_ASKS;
+    const bool absent = ask ? carrier_gone() : hang_up_known();
+    if (absent)
+        discard_transmit();
+    return absent;
 }
 
 std::int16_t carrier_lost()
@@ -242,33 +286,21 @@ void wait_until_line_takes_output()
     poll(&line, 1, OUTPUT_WAIT_SLICE_MS);
 }
 
-// The carrier test in front of a write, as cheap as the line allows: on a
-// pseudo-terminal the write itself fails (EIO) once the peer is gone, so only
-// what is already known is looked at; modem lines and sockets are asked.
-// A write that waited for the line asks again.
-bool carrier_gone_before_write(bool waited)
+// Hands bytes to the line, waiting for it as needed, and takes what it took
+// off their front. Watched, it asks the line before each write and gives up
+// once the carrier is gone; a request to end gives up too.
+std::int16_t send_to_line(std::string_view& bytes)
 {
-    if (waited || !port.write_fails_on_hang_up)
-        return carrier_absent();
-    wait_look_after_hangup_signal();
-    return port.hung_up || wait_line_hung_up();
-}
-
-// Hands all of bytes to the line, waiting for it as needed.
-std::int16_t send_to_line(std::string_view bytes)
-{
-    for (bool waited = false;; waited = true) {
-        if (watch_carrier && carrier_gone_before_write(waited))
+    while (!bytes.empty()) {
+        if (watch_carrier && carrier_gone())
             return GAVE_UP;
         // Unwatched, bytes for a line that is gone are lost, as a UART
         // sends into a dead line.
         if (port.hung_up)
-            return SENT;
+            break;
         ssize_t count = write(port.line.out_fd, bytes.data(), bytes.size());
         if (count > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(count));
-            if (bytes.empty())
-                return SENT;
             continue;
         }
         if (count < 0 && is_retry(errno)) {
@@ -279,6 +311,58 @@ std::int16_t send_to_line(std::string_view bytes)
         }
         port.hung_up = true;
     }
+    bytes = {};
+    return SENT;
+}
+
+// Hands the transmit buffer to the line. What a door that is to end could
+// not send stays for the close, which tries once more; a lost carrier
+// discards it.
+std::int16_t flush_transmit()
+{
+    if (port.transmit_used == 0)
+        return SENT;
+    std::string_view unsent(port.transmit.data(), port.transmit_used);
+    const std::int16_t result = send_to_line(unsent);
+    if (result == SENT || port.hung_up || !signals_end_requested()) {
+        discard_transmit();
+        return result;
+    }
+    std::copy(unsent.begin(), unsent.end(), port.transmit.begin());
+    port.transmit_used = unsent.size();
+    return result;
+}
+
+// Room for n more bytes, the buffer handed to the line first when it has
+// none; false when the line gave up.
+bool transmit_room_for(std::size_t n)
+{
+    return port.transmit_used + n <= port.transmit.size() || flush_transmit() == SENT;
+}
+
+void buffer_for_line(std::string_view bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), port.transmit.begin() + port.transmit_used);
+    port.transmit_used += bytes.size();
+}
+
+// Telnet's replies go out behind the door's bytes, in pieces the buffer
+// holds.
+void send_replies(std::string_view replies)
+{
+    while (!replies.empty() && transmit_room_for(1)) {
+        const std::size_t room = port.transmit.size() - port.transmit_used;
+        buffer_for_line(replies.substr(0, room));
+        replies.remove_prefix(std::min(room, replies.size()));
+    }
+}
+
+// Every wait begins with the buffer at the caller, and the carrier test
+// after it asks the line.
+void begin_wait()
+{
+    flush_transmit();
+    port.bytes_since_asked = 0;
 }
 
 // One byte as the caller's line carries it: a UTF-8 terminal gets the glyph,
@@ -315,8 +399,7 @@ std::size_t translate_received(std::size_t count)
         from_line = std::move(keys);
     }
     std::copy(from_line.begin(), from_line.end(), port.received.begin());
-    if (!replies.empty())
-        send_to_line(replies);
+    send_replies(replies);
     return from_line.size();
 }
 
@@ -340,9 +423,14 @@ bool fill_received()
     return false;
 }
 
+// Looking for input hands the buffer to the line, so any key loop has sent
+// everything before its first look; telnet's replies to what was read go
+// with it.
 std::int16_t data_waiting()
 {
-    return fill_received() ? -1 : 0;
+    const bool waiting = fill_received();
+    flush_transmit();
+    return waiting ? -1 : 0;
 }
 
 std::int16_t read_byte()
@@ -352,18 +440,28 @@ std::int16_t read_byte()
     return port.received[port.next_received++];
 }
 
-// One call hands the byte to the line in one write, whatever it becomes on
-// the way (a UTF-8 glyph, a doubled 0xFF).
+// The byte goes into the transmit buffer whole, whatever it becomes on the
+// way (a UTF-8 glyph, a doubled 0xFF), and the call answers at once; only a
+// full buffer waits for the line.
 std::int16_t write_byte(std::int16_t byte)
 {
     if (port.state == PortState::no_line)
         return SENT;
     if (port.state == PortState::failed)
         return GAVE_UP;
+    if (watch_carrier && hang_up_known()) {
+        discard_transmit();
+        return GAVE_UP;
+    }
     const char octet = static_cast<char>(byte);
-    if (!port.translated)
-        return send_to_line(std::string_view(&octet, 1));
-    return send_to_line(bytes_for_caller(static_cast<unsigned char>(octet)));
+    const std::string encoded =
+        port.translated ? bytes_for_caller(static_cast<unsigned char>(octet)) : std::string();
+    const std::string_view bytes = port.translated ? encoded : std::string_view(&octet, 1);
+    if (!transmit_room_for(bytes.size()))
+        return GAVE_UP;
+    buffer_for_line(bytes);
+    ++port.bytes_since_asked;
+    return SENT;
 }
 
 void set_carrier_watch(std::int16_t mode)
@@ -371,9 +469,13 @@ void set_carrier_watch(std::int16_t mode)
     watch_carrier = mode != 0;
 }
 
+// DTR drops only after the caller has the bytes before it.
 void set_dtr(std::int16_t on)
 {
-    if (port.state != PortState::open || !port.line.has_modem_lines)
+    if (port.state != PortState::open)
+        return;
+    flush_transmit();
+    if (!port.line.has_modem_lines)
         return;
     int dtr = TIOCM_DTR;
     ioctl(port.line.out_fd, on != 0 ? TIOCMBIS : TIOCMBIC, &dtr);

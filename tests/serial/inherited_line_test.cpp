@@ -77,10 +77,12 @@ protected:
         serial_set_carrier_watch(1);
     }
 
+    // The bytes reach the caller when the door next looks for input.
     void write_to_caller(const std::string& cp437)
     {
         for (unsigned char byte : cp437)
             ASSERT_NE(serial_write_byte(byte), 0);
+        serial_data_waiting();
     }
 
     std::optional<ScopedEnv> line;
@@ -203,7 +205,7 @@ TEST_P(Utf8LineTest, GlyphsOutAndKeysBackIn)
     open_line(GetParam(), sockets.door_end());
     write_to_caller("\xC9\xCD\xBB");
     EXPECT_EQ(receive_all(sockets.caller_end()), "╔═╗");
-    ASSERT_NE(serial_write_byte(0xFF), 0);
+    write_to_caller("\xFF");
     EXPECT_EQ(receive_all(sockets.caller_end()), "\u00A0");
     write_to_caller("\x1b[0;1;33;40mHi\x01");
     EXPECT_EQ(receive_all(sockets.caller_end()), "\x1b[0;1;33;40mHi\x01");

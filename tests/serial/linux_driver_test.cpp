@@ -3,6 +3,7 @@
 // KESTREL_COM2.
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "platform/wait.h"
 #include "serial/linux_driver.h"
 #include "serial/serial.h"
 #include "support/pty_pair.h"
@@ -62,12 +63,58 @@ TEST_F(LinuxDriverTest, BytesPassBothWaysUntranslated)
     const std::string to_caller("Hi\r\n\x00\x03\x11\x13\xff", 9);
     for (unsigned char byte : to_caller)
         ASSERT_NE(serial_write_byte(byte), SENT_NONZERO);
+    serial_data_waiting(); // looking for input hands the buffer to the line
     EXPECT_EQ(pty.receive(), to_caller);
 
     const std::string from_caller("a\r\n\x00\x03\x1a\x7f\xff", 8);
     pty.send(from_caller);
     EXPECT_EQ(receive_from_line(), from_caller);
     EXPECT_EQ(serial_data_waiting(), 0);
+}
+
+// The driver holds output until the door looks for input, waits, drops DTR,
+// closes the port or leaves, and then hands it over all at once.
+struct HandOverCase {
+    const char* name;
+    void (*hand_over)();
+};
+
+class TransmitBufferTest : public LinuxDriverTest,
+                           public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(TransmitBufferTest, BytesWaitInTheDriverUntilTheyAreHandedOver)
+{
+    open_line(9600);
+    serial_set_carrier_watch(1);
+    for (unsigned char byte : std::string("abc"))
+        ASSERT_NE(serial_write_byte(byte), SENT_NONZERO);
+    EXPECT_EQ(serial_carrier_lost(), 0);
+    EXPECT_EQ(pty.receive(20), "");
+    GetParam().hand_over();
+    EXPECT_EQ(pty.receive(), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOvers, TransmitBufferTest,
+                         ::testing::Values(HandOverCase{"LookingForInput",
+                                                        [] { serial_data_waiting(); }},
+                                           HandOverCase{"AWait", [] { wait_for_input(0); }},
+                                           HandOverCase{"DroppingDtr", [] { serial_set_dtr(0); }},
+                                           HandOverCase{"Closing", serial_close},
+                                           HandOverCase{"LeavingTheProcess", process_finish}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full buffer goes to the line before the byte that found it full.
+TEST_F(LinuxDriverTest, AFullBufferGoesToTheLineWhole)
+{
+    open_line(9600);
+    const std::string full(4096, 'a');
+    for (unsigned char byte : full)
+        ASSERT_NE(serial_write_byte(byte), SENT_NONZERO);
+    EXPECT_EQ(pty.receive(20), "");
+    ASSERT_NE(serial_write_byte('b'), SENT_NONZERO);
+    EXPECT_EQ(pty.receive(), full);
+    serial_close();
+    EXPECT_EQ(pty.receive(), "b");
 }
 
 struct FormatCase {
@@ -158,10 +205,12 @@ TEST_F(LinuxDriverTest, HangUpOfTheCallerIsALostCarrier)
     EXPECT_EQ(serial_data_waiting(), 0);
 }
 
+// Once the carrier test found the hang-up, watched writes give up at once.
 TEST_F(LinuxDriverTest, WritesGiveUpAfterAHangUpOnlyWhileTheCarrierIsWatched)
 {
     open_line(2400);
     pty.hang_up();
+    ASSERT_NE(serial_carrier_lost(), 0);
     serial_set_carrier_watch(1);
     EXPECT_EQ(serial_write_byte('x'), 0);
     serial_set_carrier_watch(0);
@@ -208,6 +257,8 @@ TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
     signaller.join();
     EXPECT_TRUE(signals_end_requested());
     EXPECT_LT(sent, 10'000'000);
+    // The close tries what is left once more and gives up as the door ends.
+    serial_close();
     signals_forget_pending();
 }
 

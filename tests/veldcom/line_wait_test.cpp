@@ -9,13 +9,17 @@
 #include "serial/serial.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
+#include "veldcom/error_log.h"
+#include "veldcom/key_prompt.h"
 #include "veldcom/keys.h"
+#include "veldcom/output.h"
 #include "veldcom/port.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -42,9 +46,17 @@ double processor_seconds()
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-// The child: the door opens the line, says it waits, and pauses; only the
-// end of the door ends the pause. What the wait cost goes to report_fd.
-[[noreturn]] void run_waiting_door(int report_fd)
+// What the child door does once its line is open: before_ready runs before
+// it tells the test it is ready; after the test's go it runs then_wait (by
+// default a pause that only the end of the door ends).
+struct DoorBody {
+    void (*before_ready)() = [] {};
+    void (*then_wait)() = [] { pause_seconds(30); };
+};
+
+// The child: the door opens the line, runs the body and waits. What the wait
+// cost goes to report_fd.
+[[noreturn]] void run_waiting_door(const DoorBody& body, int report_fd, int go_fd)
 {
     door_context_reset();
     screen_reset();
@@ -63,12 +75,14 @@ double processor_seconds()
     double processor_at_start = 0.0;
     int status = run_door([&] {
         door_init();
+        body.before_ready();
         const char waiting = 'w';
-        if (write(report_fd, &waiting, 1) != 1)
+        char go = 0;
+        if (write(report_fd, &waiting, 1) != 1 || read(go_fd, &go, 1) != 1)
             _exit(97);
         started = Clock::now();
         processor_at_start = processor_seconds();
-        pause_seconds(30);
+        body.then_wait();
     });
     use.processor_seconds = processor_seconds() - processor_at_start;
     use.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -88,23 +102,36 @@ std::vector<std::string> lines_of(const std::string& text)
 
 class LineWaitTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Starts the door and returns once it is ready for the go.
+    void start(const DoorBody& body)
     {
         ASSERT_EQ(pipe(report_), 0);
+        ASSERT_EQ(pipe(go_), 0);
         door_ = fork();
         ASSERT_GE(door_, 0);
         if (door_ == 0) {
             // Only the caller holds the master, so closing it is a hang-up.
             close(pty.master());
             close(report_[0]);
-            run_waiting_door(report_[1]);
+            close(go_[1]);
+            run_waiting_door(body, report_[1], go_[0]);
         }
         close(report_[1]);
+        close(go_[0]);
         pollfd report = {report_[0], POLLIN, 0};
         char waiting = 0;
         ASSERT_EQ(poll(&report, 1, 5000), 1);
         ASSERT_EQ(read(report_[0], &waiting, 1), 1);
         ASSERT_EQ(waiting, 'w');
+    }
+
+    // The door goes on from its ready point into its wait.
+    void go() { ASSERT_EQ(write(go_[1], "g", 1), 1); }
+
+    void start_waiting(const DoorBody& body = {})
+    {
+        start(body);
+        go();
     }
 
     void TearDown() override
@@ -114,6 +141,42 @@ protected:
             waitpid(door_, nullptr, 0);
         }
         close(report_[0]);
+        close(go_[1]);
+    }
+
+    // What reached the caller by the time it holds text, or after 3 s.
+    std::string received_once_it_holds(const std::string& text)
+    {
+        std::string got;
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        pollfd caller = {pty.master(), POLLIN, 0};
+        char buffer[4096];
+        while (got.find(text) == std::string::npos && Clock::now() < deadline) {
+            if (poll(&caller, 1, 50) <= 0)
+                continue;
+            const ssize_t count = read(pty.master(), buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(count));
+        }
+        return got;
+    }
+
+    // The row of the dumped screen, and the attribute of its column.
+    std::string dumped_row(int row) { return lines_of(read_file(snapshot)).at(3 + row - 1); }
+    std::string dumped_attribute(int row, int column)
+    {
+        const std::string hex = lines_of(read_file(snapshot)).at(3 + SCREEN_ROWS + row - 1);
+        return hex.substr(static_cast<std::size_t>(column - 1) * 2, 2);
+    }
+
+    void expect_carrier_dropped_on_the_sysop_screen()
+    {
+        // Row 2: an empty line first, then the message centred in light red.
+        EXPECT_EQ(dumped_row(2),
+                  std::string(29, ' ') + "(**CARRIER DROPPED**)" + std::string(30, ' '));
+        EXPECT_EQ(dumped_attribute(2, 30), "0c");
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / ERROR_LOG_NAME));
     }
 
     // The door's exit status once it ended within seconds, else -1.
@@ -145,12 +208,14 @@ protected:
     ScopedEnv dump{"KESTREL_SCREEN_DUMP", snapshot};
     ScopedEnv no_console{"KESTREL_CONSOLE", "none"};
     int report_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
     pid_t door_ = -1;
     bool ended_ = false;
 };
 
 TEST_F(LineWaitTest, AHangUpEndsTheWaitAtOnceAndTheWaitCostsNoProcessor)
 {
+    start_waiting();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     pty.hang_up();
     EXPECT_EQ(end_within(1.0), 0);
@@ -162,16 +227,13 @@ TEST_F(LineWaitTest, AHangUpEndsTheWaitAtOnceAndTheWaitCostsNoProcessor)
                 use.processor_seconds, share * 100.0);
     EXPECT_GT(use.wall_seconds, 2.5);
     EXPECT_LT(share, 0.01);
-
-    const std::vector<std::string> dumped = lines_of(read_file(snapshot));
-    ASSERT_EQ(dumped.size(), 3u + 2 * SCREEN_ROWS);
-    // Row 2: an empty line first, then the message centred in light red.
-    EXPECT_EQ(dumped[3 + 1], std::string(29, ' ') + "(**CARRIER DROPPED**)" + std::string(30, ' '));
-    EXPECT_EQ(dumped[3 + SCREEN_ROWS + 1].substr(29 * 2, 2), "0c");
+    ASSERT_EQ(lines_of(read_file(snapshot)).size(), 3u + 2 * SCREEN_ROWS);
+    expect_carrier_dropped_on_the_sysop_screen();
 }
 
 TEST_F(LineWaitTest, TerminateEndsTheDoorAndHandsTheLineBack)
 {
+    start_waiting();
     EXPECT_NE(pty.slave_settings().c_lflag, pty.initial_settings().c_lflag);
     kill(door_, SIGTERM);
     EXPECT_EQ(end_within(1.0), 0);
@@ -181,10 +243,74 @@ TEST_F(LineWaitTest, TerminateEndsTheDoorAndHandsTheLineBack)
 
 TEST_F(LineWaitTest, AHangUpSignalWithTheCallerStillThereChangesNothing)
 {
+    start_waiting();
     kill(door_, SIGHUP);
     EXPECT_EQ(end_within(0.3), -1);
     pty.hang_up();
     EXPECT_EQ(end_within(1.0), 0);
 }
+
+// Output waits in the driver until the door looks for input or waits; the
+// caller has all of it before the door blocks, whichever wait it is.
+struct HeldBackCase {
+    const char* name;
+    DoorBody body;
+    const char* caller_has;
+};
+
+class WaitBeginsTest : public LineWaitTest, public ::testing::WithParamInterface<HeldBackCase> {};
+
+TEST_P(WaitBeginsTest, NothingIsHeldBackWhenAWaitBegins)
+{
+    start_waiting(GetParam().body);
+    const std::string expected = GetParam().caller_has;
+    const std::string got = received_once_it_holds(expected);
+    EXPECT_NE(got.find(expected), std::string::npos) << got;
+    EXPECT_EQ(end_within(0.1), -1); // still waiting
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WaitBeginsTest,
+    ::testing::Values(
+        HeldBackCase{"KeyPrompt", {[] {}, press_any_key}, "Press <ANY KEY> To Continue"},
+        // The fatal report's pause reads nothing from the caller.
+        HeldBackCase{"PlainPause",
+                     {[] {},
+                      [] {
+                          door_print("Error Caused by 1");
+                          keyboard_pause_seconds(30);
+                      }},
+                     "Error Caused by 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes still in the driver when the caller hangs up: the next wait, or the
+// carrier test within the next 256 bytes, ends the door as a lost carrier,
+// not as a failed write.
+struct BufferedHangUpCase {
+    const char* name;
+    void (*after_hang_up)();
+};
+
+class BufferedHangUpTest : public LineWaitTest,
+                           public ::testing::WithParamInterface<BufferedHangUpCase> {};
+
+TEST_P(BufferedHangUpTest, AHangUpWithBytesInTheBufferIsALostCarrier)
+{
+    start({[] { remote_send(std::string(100, 'x')); }, GetParam().after_hang_up});
+    pty.hang_up();
+    go();
+    EXPECT_EQ(end_within(1.0), 0);
+    expect_carrier_dropped_on_the_sysop_screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BufferedHangUpTest,
+    ::testing::Values(BufferedHangUpCase{"ThenAWait", [] { pause_seconds(30); }},
+                      BufferedHangUpCase{"ThenMoreOutput",
+                                         [] {
+                                             remote_send(std::string(3000, 'y'));
+                                             _exit(96); // the output did not end the door
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
