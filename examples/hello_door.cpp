@@ -5,6 +5,7 @@
 //
 //   hello_door CHAIN.TXT [screen]     the screen defaults to welcome.ans
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/signals.h"
 #include <kestrel/door.h>
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
 {
     process_set_arguments(argc, argv);
     signals_install();
+    files_set_end_action(door_shutdown);
     clock_mark_start();
     console_open(ConsoleChoice::from_environment);
     const std::string screen = argc > 2 ? argv[2] : DEFAULT_SCREEN;

@@ -1,6 +1,7 @@
 #include "platform/failures.h"
 
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -16,6 +17,10 @@ const char* runtime_error_message(int number)
         return "Illegal function call";
     case ERR_OVERFLOW:
         return "Overflow";
+    case ERR_OUT_OF_MEMORY:
+        return "Out of memory";
+    case ERR_INTERNAL:
+        return "Internal error";
     case ERR_FILE_NOT_FOUND:
         return "File not found";
     case ERR_DEVICE_IO:
@@ -43,6 +48,18 @@ RuntimeError::RuntimeError(int error_number)
 void raise_runtime_error(int number)
 {
     throw RuntimeError(number);
+}
+
+RuntimeError runtime_error_for(const std::exception& failure)
+{
+    if (const auto* own = dynamic_cast<const RuntimeError*>(&failure))
+        return *own;
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+        return RuntimeError(ERR_OUT_OF_MEMORY);
+    if (dynamic_cast<const std::length_error*>(&failure) != nullptr ||
+        dynamic_cast<const std::out_of_range*>(&failure) != nullptr)
+        return RuntimeError(ERR_ILLEGAL_FUNCTION_CALL);
+    return RuntimeError(ERR_INTERNAL);
 }
 
 void raise_errno_failure(int saved_errno)

@@ -15,6 +15,8 @@
 enum RuntimeErrorNumber : int {
     ERR_ILLEGAL_FUNCTION_CALL = 5,
     ERR_OVERFLOW = 6,
+    ERR_OUT_OF_MEMORY = 7,
+    ERR_INTERNAL = 51,
     ERR_FILE_NOT_FOUND = 53,
     ERR_DEVICE_IO = 57,
     ERR_DISK_FULL = 61,
@@ -34,6 +36,11 @@ struct RuntimeError : std::runtime_error {
 };
 
 [[noreturn]] void raise_runtime_error(int number);
+
+// The run-time error a failure from the standard library stands for, so the
+// door's error trap handles it like its own: running out of memory is 7, a
+// length or index out of range 5, anything else 51; a RuntimeError is itself.
+RuntimeError runtime_error_for(const std::exception& failure);
 
 // Maps an errno from a failed file operation to the run-time error a DOS
 // program would have seen and throws it.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/failures.h"
+#include "platform/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,9 @@ constexpr std::size_t READ_CHUNK = 16384;
 // DOS editors left a Ctrl-Z behind the text.
 constexpr char END_OF_TEXT = '\x1A';
 constexpr int NO_BYTE = -1;
+// The longest string of the door's original platform; a longer line or item
+// keeps this much and the rest of it is skipped, so no file exhausts memory.
+constexpr std::size_t MAX_TEXT_LENGTH = 32767;
 
 struct OpenFile {
     int fd = -1; // -1 for a memory file, whose bytes are all in buffer
@@ -30,6 +34,7 @@ struct OpenFile {
 
 std::map<FileHandle, OpenFile> open_files;
 std::map<std::string, std::string> memory_files;
+FilesEndAction end_action = nullptr;
 
 OpenFile& open_file(FileHandle handle)
 {
@@ -73,17 +78,30 @@ void check_name(const std::string& name)
         raise_runtime_error(ERR_BAD_FILE_NAME);
 }
 
+// No open waits: a FIFO or a device in a file's place answers at once, and
+// none becomes the door's controlling terminal.
 int open_looked_up(const std::string& name, int flags)
 {
     check_name(name);
     const std::string path = file_lookup(name);
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         raise_errno_failure(errno);
     return fd;
+}
+
+// Only a regular file is data: a FIFO, device, socket or directory in its
+// place fails as a directory there always did.
+void require_regular_file(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        return;
+    ::close(fd);
+    raise_runtime_error(ERR_PATH_ACCESS);
 }
 
 // 0 once every byte is written, else the errno of the failure (ENOSPC for a
@@ -138,6 +156,9 @@ bool fill(OpenFile& file)
         return false;
     if (file.buffer.empty())
         file.buffer.resize(READ_CHUNK);
+    // A long read is where a request to end would wait longest.
+    if (end_action != nullptr && signals_end_requested())
+        end_action();
     ssize_t count;
     do {
         count = ::read(file.fd, file.buffer.data(), file.buffer.size());
@@ -168,7 +189,7 @@ bool is_line_end(char c)
 }
 
 // The bytes up to (not including) the first one stop accepts, or up to the
-// end of the text.
+// end of the text; beyond MAX_TEXT_LENGTH they are passed over, not kept.
 template <typename Stop> std::string take_until(OpenFile& file, Stop stop)
 {
     std::string taken;
@@ -177,7 +198,8 @@ template <typename Stop> std::string take_until(OpenFile& file, Stop stop)
         const char* last = file.buffer.data() + file.end;
         const char* found =
             std::find_if(first, last, [&](char c) { return c == END_OF_TEXT || stop(c); });
-        taken.append(first, found);
+        const std::size_t room = MAX_TEXT_LENGTH - taken.size();
+        taken.append(first, std::min(static_cast<std::size_t>(found - first), room));
         file.next += static_cast<std::size_t>(found - first);
         if (found != last)
             break;
@@ -263,23 +285,26 @@ FileHandle file_open_read(const std::string& name)
         const std::string& bytes = memory->second;
         return register_file(OpenFile{-1, {bytes.begin(), bytes.end()}, 0, bytes.size()});
     }
-    int fd = open_looked_up(name, O_RDONLY);
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        raise_runtime_error(ERR_PATH_ACCESS);
-    }
+    const int fd = open_looked_up(name, O_RDONLY);
+    require_regular_file(fd);
     return register_file(fd);
 }
 
+// Never through a link: one in the file's place fails (ELOOP), so nothing
+// outside the directory named is created or changed.
 FileHandle file_open_write(const std::string& name)
 {
-    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_TRUNC));
+    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
 }
 
 FileHandle file_open_append(const std::string& name)
 {
-    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_APPEND));
+    return register_file(open_looked_up(name, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW));
+}
+
+void files_set_end_action(FilesEndAction action)
+{
+    end_action = action;
 }
 
 bool file_at_end(FileHandle handle)

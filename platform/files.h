@@ -5,8 +5,11 @@
 // by a case-insensitive match of its last component in its directory (boards
 // on Linux write chain.txt where the door asks for CHAIN.TXT); a file created
 // reuses an existing case variant. Text reads take CR LF, LF and CR as line
-// ends, a last line without one as a line, and Ctrl-Z as the end of the text.
-// Failures throw RuntimeError (53 not found, 62 read past the end, ...).
+// ends, a last line without one as a line, and Ctrl-Z as the end of the text;
+// a line or item keeps at most its first 32,767 bytes. Nothing here blocks:
+// only regular files are read, and files written are never written through
+// a link. Failures throw RuntimeError (53 not found, 62 read past the end,
+// 75 for a FIFO, device, socket, directory or link in a file's place, ...).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,12 @@ FileHandle file_open_read(const std::string& name);
 FileHandle file_open_write(const std::string& name);
 // Creates when absent; every write lands at the end (O_APPEND).
 FileHandle file_open_append(const std::string& name);
+
+// What a read does when it finds that the door has been asked to end
+// (SIGTERM): the door installs its ending, so a read of a huge file does not
+// keep it waiting. A read looks between chunks; nullptr: reads go on.
+using FilesEndAction = void (*)();
+void files_set_end_action(FilesEndAction action);
 
 // True when no further byte of text is left (end of file or Ctrl-Z).
 bool file_at_end(FileHandle handle);

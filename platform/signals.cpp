@@ -63,6 +63,8 @@ void signals_install()
 {
     open_wake_pipe();
     catch_signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit fails as on a full disk.
+    catch_signal(SIGXFSZ, SIG_IGN);
     catch_signal(SIGTERM, note_end_signal);
     catch_signal(SIGINT, note_end_signal);
     catch_signal(SIGHUP, note_hangup_signal);

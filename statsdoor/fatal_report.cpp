@@ -37,8 +37,8 @@ void fatal_error_report(const RuntimeError& failure, const std::string& error_st
     set_current_error_number(failure.number);
     try {
         print_report(error_stage);
-    } catch (const RuntimeError& second_failure) {
-        stop_on_uncaught_failure(second_failure);
+    } catch (const std::exception& second_failure) {
+        stop_on_uncaught_failure(runtime_error_for(second_failure));
     }
     set_current_error_number(0);
     door_shutdown();

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failures.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "statsdoor/fatal_report.h"
@@ -109,8 +110,8 @@ std::string drop_file_name(std::int16_t kind)
     std::string error_stage;
     try {
         run_door_call(error_stage);
-    } catch (const RuntimeError& failure) {
-        fatal_error_report(failure, error_stage);
+    } catch (const std::exception& failure) {
+        fatal_error_report(runtime_error_for(failure), error_stage);
     }
 }
 
@@ -153,15 +154,16 @@ int kestrel_main(int argc, char** argv)
 {
     process_set_arguments(argc, argv);
     signals_install();
+    files_set_end_action(door_shutdown);
     clock_mark_start();
     console_open(ConsoleChoice::from_environment);
     try {
         run_door();
     } catch (const DoorEnd& end) {
         return end.exit_status;
-    } catch (const RuntimeError& failure) {
+    } catch (const std::exception& failure) {
         // Before the fatal error report is in force (the node selection),
         // or after it gave the door back.
-        stop_on_uncaught_failure(failure);
+        stop_on_uncaught_failure(runtime_error_for(failure));
     }
 }

@@ -1,10 +1,13 @@
 #include "platform/failures.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 #include "support/sanitizers.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -95,12 +101,23 @@ TEST_F(FilesTest, ReadingBehindTheLastLineIsInputPastEnd)
     EXPECT_EQ(raised_error_number([&] { file_read_item(file); }), ERR_INPUT_PAST_END);
 }
 
+// Up to 32,767 bytes a line is whole; a longer one keeps its first 32,767
+// and the rest of it is skipped, whichever line end follows, so the count of
+// lines stays.
 TEST_F(FilesTest, LinesAndLineEndsSpanningReadChunksStayWhole)
 {
-    for (std::size_t length : {4095u, 4096u, 16383u, 16384u, 65535u, 65536u}) {
-        const std::string long_line(length, 'x');
-        EXPECT_EQ(lines_of(long_line + "\r\nnext\r\n"), (Lines{long_line, "next"})) << length;
-        EXPECT_EQ(lines_of(long_line + "\rnext"), (Lines{long_line, "next"})) << length;
+    constexpr std::size_t LONGEST = 32767;
+    for (std::size_t length :
+         {4095u, 4096u, 16383u, 16384u, 32767u, 32768u, 49153u, 65535u, 65536u}) {
+        std::string long_line(length, 'x');
+        long_line[length - 1] = 'z'; // the last byte is kept only by a whole line
+        const std::string kept = long_line.substr(0, LONGEST);
+        EXPECT_EQ(lines_of(long_line + "\r\nnext\r\n"), (Lines{kept, "next"})) << length;
+        EXPECT_EQ(lines_of(long_line + "\rnext"), (Lines{kept, "next"})) << length;
+        EXPECT_EQ(lines_of(long_line + "\n\n" + long_line), (Lines{kept, "", kept})) << length;
+        EXPECT_EQ(items_of(long_line + "," + long_line + "\r\n\"" + long_line + "\",last"),
+                  (Lines{kept, kept, kept, "last"}))
+            << length;
     }
 }
 
@@ -238,6 +255,78 @@ TEST_F(FilesTest, FailuresRaiseTheirRunTimeErrors)
 
     const FileHandle full = file_open_write("/dev/full");
     EXPECT_EQ(raised_error_number([&] { file_write(full, "line\r\n"); }), ERR_DISK_FULL);
+}
+
+// Only a regular file is data, and no open waits: a FIFO nobody writes, a
+// device, a socket or a directory fails at once as a directory always did.
+// Reading through a link is fine; writing through one is not, to a file or to
+// nowhere, so nothing outside the directory is changed or created.
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndNoLinkIsWrittenThrough)
+{
+    ASSERT_EQ(mkfifo("FIFO", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "DEVICE");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "SOCKET");
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory("FOLDER");
+    for (const char* name : {"FIFO", "DEVICE", "SOCKET", "FOLDER"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(raised_error_number([&] { file_open_read(name); }), ERR_PATH_ACCESS);
+    }
+    close(listening);
+
+    write_file("real.txt", "through a link\r\n");
+    std::filesystem::create_symlink("real.txt", "READ.LNK");
+    const FileHandle linked = file_open_read("READ.LNK");
+    EXPECT_EQ(file_read_line(linked), "through a link");
+    file_close(linked);
+
+    std::filesystem::create_directory("outside");
+    write_file("outside/kept", "kept");
+    std::filesystem::create_symlink("outside/kept", "TO_FILE");
+    std::filesystem::create_symlink("outside/made", "DANGLING");
+    for (const char* name : {"TO_FILE", "DANGLING", "FIFO"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(raised_error_number([&] { file_open_write(name); }), ERR_PATH_ACCESS);
+        EXPECT_EQ(raised_error_number([&] { file_open_append(name); }), ERR_PATH_ACCESS);
+    }
+    EXPECT_EQ(read_file("outside/kept"), "kept");
+    EXPECT_FALSE(std::filesystem::exists("outside/made"));
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+// A request to end (SIGTERM) is acted on inside a long read, a chunk at a
+// time, however long the line or the record.
+TEST_F(FilesTest, ALongReadActsOnARequestToEnd)
+{
+    constexpr off_t HUGE_SIZE = off_t{1} << 31; // sparse: no disk used
+    for (const char* name : {"LINE.TXT", "RECORD.DAT"}) {
+        SCOPED_TRACE(name);
+        write_file(name, "");
+        std::filesystem::resize_file(name, HUGE_SIZE);
+    }
+    signals_install();
+    files_set_end_action([] { throw DoorEnd{7}; });
+    raise(SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_door([] { file_read_line(file_open_read("LINE.TXT")); }), 7);
+    EXPECT_EQ(run_door([] {
+                  file_read_record(file_open_read("RECORD.DAT"),
+                                   static_cast<std::size_t>(HUGE_SIZE));
+              }),
+              7);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds_to_end", std::to_string(seconds));
+    EXPECT_LT(seconds, 3.0);
+
+    // Without an ending installed the read goes on.
+    files_close_all();
+    files_set_end_action(nullptr);
+    write_file("SHORT.TXT", "one\r\n");
+    EXPECT_EQ(file_read_line(file_open_read("SHORT.TXT")), "one");
 }
 
 TEST_F(FilesTest, AppendingLandsAtTheEndWhateverOthersWroteMeanwhile)

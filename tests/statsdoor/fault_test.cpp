@@ -11,11 +11,15 @@
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
+#include "support/full_disk.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,10 +142,11 @@ TEST_F(FaultTest, ALogThatCannotBeWrittenEndsInTheReport)
     struct Case {
         const char* name;
         void (*make_log)();
+        bool disk_full;
     };
     const Case cases[] = {
-        {"on a full disk", [] { fs::create_symlink("/dev/full", "DEBUG.MUL"); }},
-        {"where a directory is", [] { fs::create_directory("DEBUG.MUL"); }},
+        {"on a full disk", [] { write_file("DEBUG.MUL", ""); }, true},
+        {"where a directory is", [] { fs::create_directory("DEBUG.MUL"); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +154,11 @@ TEST_F(FaultTest, ALogThatCannotBeWrittenEndsInTheReport)
         fs::remove_all("DEBUG.MUL");
         fs::remove("CHAIN.TXT");
         c.make_log();
+        std::optional<FullDisk> full;
+        if (c.disk_full)
+            full.emplace();
         EXPECT_EQ(run(), 0);
+        full.reset();
         EXPECT_TRUE(screen_shows("CHAIN.TXT not found Error!"));
         EXPECT_TRUE(report_shown(""));
         expect_only_new_files({});
@@ -194,9 +203,15 @@ TEST_F(FaultTest, ALogInAReadOnlyDirectoryEndsInTheReport)
 // second failure stops the door plainly, as nothing catches it.
 TEST_F(FaultTest, AFullDiskUnderALineThatRefusesWritesStopsPlainly)
 {
-    fs::create_symlink("/dev/full", "DEBUG.MUL");
+    constexpr std::size_t ROOM = 65536;
+    write_file("DEBUG.MUL", std::string(ROOM, 'x'));
     scripted_line().failing_writes = -1;
-    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(1), "KESTREL stopped: Disk full");
+    EXPECT_EXIT(
+        {
+            const FullDisk full(ROOM);
+            std::exit(run());
+        },
+        ::testing::ExitedWithCode(1), "KESTREL stopped: Disk full");
 }
 
 TEST_F(FaultTest, AFileThatIsADirectoryEndsInTheReportAtItsStage)
@@ -325,6 +340,31 @@ TEST_F(FaultTest, AQuoteFileOfTwoHundredThousandLinesGivesTheLineDrawn)
     // 0.5 of the 200,001 chances picks 100,000: its line before it.
     EXPECT_NE(screen_row_text(19).find("Quote number 99999 "), std::string::npos);
     EXPECT_FALSE(screen_shows("Error Caused by"));
+}
+
+// A failure of the standard library inside the page (memory running out, a
+// length or index out of range, anything else) goes through the door's error
+// trap like any run-time error: the report at the page's stage, a clean end.
+TEST_F(FaultTest, AStandardFailureInsideThePageEndsInTheReport)
+{
+    struct Case {
+        const char* name;
+        double (*draw)();
+    };
+    const Case cases[] = {
+        {"out of memory", []() -> double { throw std::bad_alloc(); }},
+        {"out of range", []() -> double { throw std::out_of_range("draw"); }},
+        {"anything else", []() -> double { throw std::logic_error("draw"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_door_state();
+        fs::remove("STATDAT.NET");
+        random_install(c.draw);
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(report_shown("1"));
+        expect_only_new_files({"STATDAT.NET"});
+    }
 }
 
 // The caller types a megabyte while the page is drawn: the first byte is the

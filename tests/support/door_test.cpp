@@ -52,6 +52,7 @@ void reset_door_state()
 {
     files_close_all();
     files_clear_memory();
+    files_set_end_action(nullptr);
     door_context_reset();
     console_close();
     screen_reset();

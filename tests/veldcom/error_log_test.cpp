@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
+#include "support/full_disk.h"
 #include "support/raised_error.h"
 #include "veldcom/error_log.h"
 
@@ -86,8 +87,23 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenRaisesItsFailure)
     EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_PATH_ACCESS);
     std::filesystem::remove("DEBUG.MUL");
 
-    ASSERT_EQ(symlink("/dev/full", "DEBUG.MUL"), 0);
-    EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_DISK_FULL);
+    {
+        const FullDisk full;
+        EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_DISK_FULL);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("DEBUG.MUL"));
+
+    // A link in its place is not followed, to a file or to nowhere.
+    std::filesystem::remove("DEBUG.MUL");
+    write_file("elsewhere.log", "kept\r\n");
+    for (const char* target : {"elsewhere.log", "nowhere.log"}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove("DEBUG.MUL");
+        std::filesystem::create_symlink(target, "DEBUG.MUL");
+        EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_PATH_ACCESS);
+    }
+    EXPECT_EQ(read_file("elsewhere.log"), "kept\r\n");
+    EXPECT_FALSE(std::filesystem::exists("nowhere.log"));
 }
 
 } // namespace
