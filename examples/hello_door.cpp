@@ -79,6 +79,7 @@ void ask_and_answer()
 int main(int argc, char** argv)
 {
     process_set_arguments(argc, argv);
+    process_install_last_resort();
     signals_install();
     files_set_end_action(door_shutdown);
     clock_mark_start();

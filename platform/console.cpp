@@ -106,8 +106,10 @@ void give_nonblocking_output(Terminal& terminal)
     if (fd >= 0)
         close(fd);
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-        fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
+    if (flags < 0 || (flags & O_NONBLOCK) != 0)
+        return;
+    process_note_as_found(STDOUT_FILENO, nullptr, flags);
+    if (fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
         terminal.output_flags_to_restore = flags;
 }
 
@@ -163,6 +165,7 @@ bool make_raw(Terminal& terminal)
 {
     if (tcgetattr(terminal.input_fd, &terminal.saved_mode) != 0)
         return false;
+    process_note_as_found(terminal.input_fd, &terminal.saved_mode, -1);
     termios raw = terminal.saved_mode;
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -175,8 +178,11 @@ bool make_raw(Terminal& terminal)
 // Hands back the descriptors; the terminal itself is not touched.
 void release_terminal(Terminal& terminal)
 {
-    if (terminal.output_flags_to_restore != UNKNOWN)
+    process_forget_as_found(terminal.input_fd);
+    if (terminal.output_flags_to_restore != UNKNOWN) {
         fcntl(terminal.output_fd, F_SETFL, terminal.output_flags_to_restore);
+        process_forget_as_found(terminal.output_fd);
+    }
     if (terminal.owns_output_fd)
         close(terminal.output_fd);
     if (terminal.owns_input_fd)

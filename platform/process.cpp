@@ -5,17 +5,141 @@
 #include "platform/snapshot.h"
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 std::string command_line;
 std::vector<RestoreAction> restore_actions;
-bool stderr_is_line = false;
+// Read by signal handlers: stderr_is_line with it.
+volatile std::sig_atomic_t stderr_is_line = 0;
+
+// What the last resort puts back. A slot is filled before the count or its
+// descriptor makes it visible, so a handler never reads half of one.
+struct AsFound {
+    volatile int fd = -1;
+    bool has_settings = false;
+    termios settings{};
+    int status_flags = -1;
+};
+constexpr std::size_t MAX_AS_FOUND = 8;
+std::array<AsFound, MAX_AS_FOUND> as_found;
+
+// Fatal by default and catchable; SIGTERM, SIGINT and SIGHUP end the door
+// its own way, and SIGPIPE and SIGXFSZ are ignored.
+constexpr std::array FATAL_SIGNALS = {SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                                      SIGFPE,  SIGSEGV, SIGUSR1,   SIGUSR2, SIGALRM,
+                                      SIGSYS,  SIGXCPU, SIGVTALRM, SIGPWR,  SIGSTKFLT};
+std::array<struct sigaction, FATAL_SIGNALS.size()> previous_actions{};
+std::terminate_handler previous_terminate = nullptr;
+bool last_resort_installed = false;
+
+// Async-signal-safe: tcsetattr and fcntl only, last noted first.
+void put_back_as_found()
+{
+    for (std::size_t i = MAX_AS_FOUND; i-- > 0;) {
+        const AsFound& found = as_found[i];
+        const int fd = found.fd;
+        if (fd < 0)
+            continue;
+        if (found.has_settings)
+            tcsetattr(fd, TCSANOW, &found.settings);
+        if (found.status_flags >= 0)
+            fcntl(fd, F_SETFL, found.status_flags);
+    }
+}
+
+std::size_t slot_of(int fd)
+{
+    for (std::size_t i = 0; i < MAX_AS_FOUND; ++i)
+        if (as_found[i].fd == fd)
+            return i;
+    return MAX_AS_FOUND;
+}
+
+// Puts things back, then lets the signal do what it did before: the default
+// (die, perhaps with a core) or a handler that was there first (a sanitizer's
+// report). A fault comes again when the handler returns; a sent signal is
+// sent again.
+void die_of_signal(int number, siginfo_t* info, void*)
+{
+    put_back_as_found();
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
+        if (FATAL_SIGNALS[i] == number)
+            sigaction(number, &previous_actions[i], nullptr);
+    if (info == nullptr || info->si_code <= 0)
+        raise(number);
+}
+
+// The run-time's own message names the exception, but on the caller's line
+// it is not the door's text.
+[[noreturn]] void die_terminated()
+{
+    put_back_as_found();
+    if (stderr_is_line == 0 && previous_terminate != nullptr)
+        previous_terminate();
+    std::abort();
+}
+
+// Room to run the handler on when the stack itself overflowed.
+void give_signals_a_stack()
+{
+    static std::array<char, 65536> stack;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return;
+    stack_t ours{};
+    ours.ss_sp = stack.data();
+    ours.ss_size = stack.size();
+    sigaltstack(&ours, nullptr);
+}
 
 } // namespace
+
+void process_note_as_found(int fd, const termios* settings, int status_flags)
+{
+    if (fd < 0 || slot_of(fd) != MAX_AS_FOUND)
+        return;
+    const std::size_t free_slot = slot_of(-1);
+    if (free_slot == MAX_AS_FOUND)
+        return;
+    AsFound& found = as_found[free_slot];
+    found.has_settings = settings != nullptr;
+    if (settings != nullptr)
+        found.settings = *settings;
+    found.status_flags = status_flags;
+    found.fd = fd;
+}
+
+void process_forget_as_found(int fd)
+{
+    const std::size_t slot = slot_of(fd);
+    if (fd >= 0 && slot != MAX_AS_FOUND)
+        as_found[slot].fd = -1;
+}
+
+void process_install_last_resort()
+{
+    if (last_resort_installed)
+        return;
+    last_resort_installed = true;
+    give_signals_a_stack();
+    struct sigaction action {};
+    action.sa_sigaction = die_of_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
+        sigaction(FATAL_SIGNALS[i], &action, &previous_actions[i]);
+    previous_terminate = std::set_terminate(die_terminated);
+}
 
 void process_set_arguments(int argc, char** argv)
 {
@@ -70,19 +194,19 @@ void process_finish()
 
 void process_set_stderr_is_line(bool is_line)
 {
-    stderr_is_line = is_line;
+    stderr_is_line = is_line ? 1 : 0;
 }
 
 bool process_stderr_is_line()
 {
-    return stderr_is_line;
+    return stderr_is_line != 0;
 }
 
 void process_stop_plainly(const std::string& message)
 {
     screen_write(message);
     screen_newline();
-    if (!stderr_is_line)
+    if (stderr_is_line == 0)
         std::fprintf(stderr, "kestrel: %s\n", message.c_str());
     process_finish();
     std::exit(1);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 // Remembers argv; the command line is the arguments joined by single blanks,
 // as DOS handed a program its command tail.
 void process_set_arguments(int argc, char** argv);
@@ -25,6 +27,20 @@ void process_finish();
 // runs them last registered first.
 using RestoreAction = void (*)();
 void process_on_finish(RestoreAction action);
+
+// Where the process dies without its clean-up (a crash signal, std::terminate)
+// the terminals and descriptors still go back: each part that changes one
+// notes it as found, its terminal settings (nullptr: not a terminal) and its
+// file status flags (-1: leave them), and forgets it once handed back. A
+// descriptor noted twice keeps what was noted first.
+void process_note_as_found(int fd, const termios* settings, int status_flags);
+void process_forget_as_found(int fd);
+
+// Installs the last resort: a std::terminate handler and handlers for the
+// fatal signals a process can catch (SIGSEGV, SIGABRT, SIGQUIT ...). Each
+// puts back what was noted and then dies as it would have; nothing is
+// written to standard error while it is the caller's line.
+void process_install_last_resort();
 
 // The stop for a failure no handler catches: the message on the local screen
 // (so the console and the snapshot show it) and on standard error unless that

@@ -34,6 +34,8 @@ bool take_descriptors(Line& line, int in_fd, int out_fd)
         return false;
     for (std::size_t i = 0; i < taken.inherited_count; ++i) {
         const InheritedDescriptor& noted = taken.inherited[i];
+        process_note_as_found(noted.fd, noted.is_terminal ? &noted.settings : nullptr,
+                              noted.status_flags);
         fcntl(noted.fd, F_SETFL, noted.status_flags | O_NONBLOCK);
     }
     taken.in_fd = in_fd;
@@ -103,6 +105,7 @@ void hand_back_descriptors(Line& line)
         if (found.is_terminal)
             hand_back_terminal(found.fd, found.settings);
         fcntl(found.fd, F_SETFL, found.status_flags);
+        process_forget_as_found(found.fd);
     }
     line = Line{};
 }

@@ -1,5 +1,7 @@
 #include "serial/line.h"
 
+#include "platform/process.h"
+
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -176,6 +178,8 @@ bool open_terminal(Line& line, const std::string& path)
     line.out_fd = fd;
     line.has_original = tcgetattr(fd, &line.original) == 0;
     line.original.c_cflag &= ~HUPCL;
+    if (line.has_original)
+        process_note_as_found(fd, &line.original, -1);
     line.has_modem_lines = terminal_has_modem_lines(fd);
     return true;
 }
@@ -192,6 +196,7 @@ void close_terminal(Line& line)
 {
     if (line.has_original)
         hand_back_terminal(line.out_fd, line.original);
+    process_forget_as_found(line.out_fd);
     close(line.out_fd);
     line = Line{};
 }

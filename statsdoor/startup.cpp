@@ -153,6 +153,7 @@ std::string drop_file_directory_on_command_line()
 int kestrel_main(int argc, char** argv)
 {
     process_set_arguments(argc, argv);
+    process_install_last_resort();
     signals_install();
     files_set_end_action(door_shutdown);
     clock_mark_start();
