@@ -62,7 +62,7 @@ std::string driver_data(TelnetState& telnet, Utf8KeyDecoder& utf8, const std::st
     std::string replies;
     telnet_receive(telnet, bytes, data, replies);
     std::string cp437;
-    utf8_keys_to_cp437(utf8, data, cp437);
+    caller_charset_decode_keys(utf8, data, cp437);
     return cp437;
 }
 
