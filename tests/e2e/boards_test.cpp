@@ -298,7 +298,9 @@ std::string bytes(std::initializer_list<unsigned> values)
 TEST_F(BoardsTest, ASocketCallerGetsThePageAndTheSocketBackAsFound)
 {
     DoorProcess door(options(CallerLine::socket));
-    const int found_flags = door.caller_line_status_flags();
+    const int found_flags = door.initial_caller_line_status_flags();
+    // Handed over blocking, so the door's change and its undoing both show.
+    EXPECT_EQ(found_flags & O_NONBLOCK, 0);
     ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
     EXPECT_NE(door.caller_received().find(HANDLE), std::string::npos);
     EXPECT_NE(door.caller_line_status_flags() & O_NONBLOCK, 0);
@@ -317,7 +319,7 @@ TEST_F(BoardsTest, ASocketCallerHangingUpOrSigtermEndsTheDoor)
     for (bool hang_up : {true, false}) {
         SCOPED_TRACE(hang_up ? "hang-up" : "SIGTERM");
         DoorProcess door(options(CallerLine::socket));
-        const int found_flags = door.caller_line_status_flags();
+        const int found_flags = door.initial_caller_line_status_flags();
         ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
         if (hang_up)
             door.hang_up_caller();
@@ -363,7 +365,7 @@ TEST_F(BoardsTest, ATelnetCallerNegotiatesAndGetsThePageIntact)
 TEST_F(BoardsTest, ATelnetCallersKeyEndsThePage)
 {
     DoorProcess door(options(CallerLine::telnet_socket));
-    const int found_flags = door.caller_line_status_flags();
+    const int found_flags = door.initial_caller_line_status_flags();
     ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
     door.send_caller(bytes({255, 251, 3, 'x', '\r', 0}));
     EXPECT_EQ(door.wait_exit(), 0);

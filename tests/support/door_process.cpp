@@ -142,6 +142,7 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     int output_pipe[2];
     if (pipe2(output_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    initial_caller_line_flags_ = caller_line_status_flags();
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error("fork failed");

@@ -86,6 +86,9 @@ public:
     // The file status flags of the door's end of the caller's line, as the
     // door has them now (the test shares that open file with it).
     int caller_line_status_flags() const;
+    // The same flags as they were before the door started, sampled before
+    // the fork: the door may change them as soon as it runs.
+    int initial_caller_line_status_flags() const { return initial_caller_line_flags_; }
     // The caller hangs up: the pseudo-terminal's master or the socket's end
     // is closed.
     void hang_up_caller();
@@ -113,6 +116,7 @@ private:
     int output_fd_ = -1;
     pid_t pid_ = -1;
     int exit_status_ = -1;
+    int initial_caller_line_flags_ = -1;
     std::string caller_received_;
     std::string console_received_;
     std::string output_;
