@@ -80,5 +80,5 @@ struct DoorContext {
 // The door context of this run.
 extern DoorContext door;
 
-// Back to the start values (all zero or empty); tests call it between cases.
+// Back to the start values (all zero or empty).
 void door_context_reset();

@@ -73,6 +73,14 @@ void clock_install(const ClockDriver* installed)
     driver = installed != nullptr ? installed : &system_clock;
 }
 
+void clock_reset()
+{
+    driver = &system_clock;
+    start_marked = false;
+    day_at_start = 0.0;
+    monotonic_at_start = 0.0;
+}
+
 double clock_time_of_day()
 {
     return driver->time_of_day();

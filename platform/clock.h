@@ -17,6 +17,8 @@ struct ClockDriver {
 };
 
 void clock_install(const ClockDriver* driver); // nullptr: the system clocks
+// The system clocks, the start not yet marked.
+void clock_reset();
 
 double clock_time_of_day();
 double clock_monotonic();

@@ -401,6 +401,13 @@ void console_close()
     forget_terminal();
 }
 
+void console_reset()
+{
+    console_close();
+    restore_registered = false;
+    stdio_held_for_caller = false;
+}
+
 void console_run_is_local()
 {
     if (!stdio_held_for_caller)

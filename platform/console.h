@@ -21,6 +21,9 @@ enum class ConsoleChoice {
 // switches to the new choice.
 void console_open(ConsoleChoice choice);
 void console_close();
+// Closes the console and forgets its choice and its registered restore, for
+// a fresh start within the process.
+void console_reset();
 
 // The run is local (no caller's line is opened): standard input/output held
 // back for a caller become the console, as from_environment would have

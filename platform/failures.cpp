@@ -109,3 +109,9 @@ void set_current_error_number(int number)
 {
     error_being_handled = number;
 }
+
+void failures_reset()
+{
+    numbered_error_trap = nullptr;
+    error_being_handled = 0;
+}

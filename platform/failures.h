@@ -63,3 +63,6 @@ void raise_numbered_error(int number);
 // none; the error log's number form shows it.
 int current_error_number();
 void set_current_error_number(int number);
+
+// No trap installed, no failure being handled.
+void failures_reset();

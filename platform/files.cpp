@@ -425,3 +425,10 @@ void files_clear_memory()
 {
     memory_files.clear();
 }
+
+void files_reset()
+{
+    files_close_all();
+    files_clear_memory();
+    end_action = nullptr;
+}

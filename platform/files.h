@@ -83,3 +83,6 @@ void file_remove(const std::string& name);
 // their bytes this way without touching the disk.
 void files_provide_memory(const std::string& name, std::string bytes);
 void files_clear_memory();
+
+// Every handle closed, every memory file gone, no end action.
+void files_reset();

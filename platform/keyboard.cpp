@@ -154,6 +154,11 @@ void keyboard_install(const KeyboardDriver* driver)
     console_keys = ConsoleKeys{};
 }
 
+void keyboard_reset()
+{
+    keyboard_install(nullptr);
+}
+
 std::string keyboard_read_key()
 {
     return installed_driver != nullptr ? installed_driver->read_key() : console_read_key();

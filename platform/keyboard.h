@@ -17,6 +17,8 @@ struct KeyboardDriver {
 };
 
 void keyboard_install(const KeyboardDriver* driver); // nullptr: the console
+// The console's keyboard with nothing half-read.
+void keyboard_reset();
 std::string keyboard_read_key();
 int keyboard_input_fd();
 

@@ -211,3 +211,10 @@ void process_stop_plainly(const std::string& message)
     process_finish();
     std::exit(1);
 }
+
+void process_reset()
+{
+    command_line.clear();
+    restore_actions.clear();
+    stderr_is_line = false;
+}

@@ -52,3 +52,7 @@ void process_install_last_resort();
 // only to the local screen.
 void process_set_stderr_is_line(bool is_line);
 bool process_stderr_is_line();
+
+// No command line, no restore registered (the parts that registered one are
+// reset first), standard error not the caller's.
+void process_reset();

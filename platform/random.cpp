@@ -35,3 +35,9 @@ void random_install(double (*installed)())
 {
     uniform = installed != nullptr ? installed : generator_uniform;
 }
+
+void random_reset()
+{
+    random_install(nullptr);
+    generator = std::mt19937_64{};
+}

@@ -6,3 +6,6 @@ double random_uniform();
 
 // Tests replace the generator to pick what it draws; nullptr restores it.
 void random_install(double (*uniform)());
+
+// The generator restored and back at its default seed.
+void random_reset();

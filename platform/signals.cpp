@@ -96,7 +96,7 @@ void signals_clear_wake()
         }
 }
 
-void signals_forget_pending()
+void signals_reset()
 {
     end_signalled = 0;
     hangup_signalled = 0;

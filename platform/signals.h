@@ -13,5 +13,5 @@ bool signals_take_hangup();
 int signals_wake_fd();
 void signals_clear_wake();
 
-// Drops requests not yet acted on; tests call it between cases.
-void signals_forget_pending();
+// Drops requests not yet acted on (the handlers and the wake-up pipe stay).
+void signals_reset();

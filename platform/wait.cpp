@@ -129,3 +129,10 @@ bool wait_line_hung_up()
 {
     return line_hung_up;
 }
+
+void wait_reset()
+{
+    line_fd = -1;
+    line_hung_up = false;
+    dropped_keyboard_fd = -1;
+}

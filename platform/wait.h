@@ -26,3 +26,7 @@ void wait_look_after_hangup_signal();
 
 // The line reported a hang-up to a poll: the caller is gone.
 bool wait_line_hung_up();
+
+// No line, nothing dropped: a keyboard descriptor that hung up before is
+// polled again (its number may be reused).
+void wait_reset();

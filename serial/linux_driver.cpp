@@ -499,3 +499,10 @@ const SerialDriver& linux_serial_driver()
 {
     return LINUX_DRIVER;
 }
+
+void linux_driver_reset()
+{
+    close_port();
+    watch_carrier = false;
+    restore_registered = false;
+}

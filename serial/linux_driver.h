@@ -10,6 +10,9 @@
 #include <string>
 
 const SerialDriver& linux_serial_driver();
+// Hands back a line still open and forgets the carrier watch and the
+// registered restore.
+void linux_driver_reset();
 
 // What stands behind a port: KESTREL_LINE, then KESTREL_COM<n> for the
 // number as given, then /dev/ttyS0-3 for COM1-COM4 by number or base

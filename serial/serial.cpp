@@ -63,3 +63,8 @@ std::int16_t serial_modem_status()
 {
     return driver().modem_status();
 }
+
+void serial_reset()
+{
+    serial_install_driver(nullptr);
+}

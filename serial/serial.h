@@ -37,3 +37,5 @@ struct SerialDriver {
 };
 
 void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver
+// The Linux driver again.
+void serial_reset();

@@ -238,3 +238,8 @@ void local_ansi_print(std::string_view line)
     screen_write(rest);
     screen_newline();
 }
+
+void local_ansi_reset()
+{
+    local_ansi_state = LocalAnsiState{};
+}

@@ -20,6 +20,8 @@ struct LocalAnsiState {
 };
 
 extern LocalAnsiState local_ansi_state;
+// Back to the start (all zero).
+void local_ansi_reset();
 
 // Writes one line on the local screen, carrying out the sequences it
 // recognises, and ends it with a line end.

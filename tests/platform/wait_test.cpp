@@ -1,6 +1,7 @@
 // The wait every idle pass blocks in: it wakes at once for input or a
 // signal, blocks its time otherwise, and never spins on a descriptor that
 // hung up.
+#include "doormdm/library_reset.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
@@ -53,17 +54,14 @@ class WaitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        library_reset();
         keyboard_fd = keys.reader();
         keyboard_install(&pipe_keyboard);
         wait_set_line_fd(line.reader());
-        signals_forget_pending();
+        signals_reset();
     }
-    void TearDown() override
-    {
-        wait_set_line_fd(-1);
-        keyboard_install(nullptr);
-        signals_forget_pending();
-    }
+    // The pipes close with the fixture; nothing may keep their numbers.
+    void TearDown() override { library_reset(); }
 
     template <typename Wait> static milliseconds time_of(Wait wait)
     {

@@ -1,6 +1,7 @@
 // Lines the door is handed: an inherited socket (fd:N), the same with telnet
 // on it (telnet:N), and UTF-8 callers. The test holds the caller's end of a
 // socket pair or of a loopback TCP connection.
+#include "doormdm/library_reset.h"
 #include "platform/process.h"
 #include "serial/serial.h"
 #include "serial/telnet.h"
@@ -62,7 +63,7 @@ std::string bytes(std::initializer_list<unsigned> values)
 
 class InheritedLineTest : public ::testing::Test {
 protected:
-    void SetUp() override { serial_install_driver(nullptr); }
+    void SetUp() override { library_reset(); }
     void TearDown() override
     {
         serial_close();

@@ -1,6 +1,7 @@
 // The Linux serial driver against real pseudo-terminals: the test holds the
 // master as the caller's end, the driver opens the slave through
 // KESTREL_COM2.
+#include "doormdm/library_reset.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
@@ -22,7 +23,7 @@ constexpr std::int16_t SENT_NONZERO = 0;
 
 class LinuxDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override { serial_install_driver(nullptr); }
+    void SetUp() override { library_reset(); }
     void TearDown() override
     {
         serial_close();
@@ -259,7 +260,7 @@ TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
     EXPECT_LT(sent, 10'000'000);
     // The close tries what is left once more and gives up as the door ends.
     serial_close();
-    signals_forget_pending();
+    signals_reset();
 }
 
 TEST_F(LinuxDriverTest, FossilModemStatusIsZero)

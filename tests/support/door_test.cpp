@@ -1,16 +1,10 @@
 #include "support/door_test.h"
 
-#include "doormdm/door_context.h"
-#include "platform/cons_device.h"
-#include "platform/console.h"
+#include "doormdm/library_reset.h"
 #include "platform/failures.h"
 #include "platform/files.h"
-#include "platform/random.h"
 #include "platform/screen.h"
-#include "platform/signals.h"
 #include "support/fakes.h"
-#include "veldcom/keys.h"
-#include "veldcom/local_ansi.h"
 
 #include <fstream>
 #include <sstream>
@@ -50,22 +44,10 @@ std::string read_file(const std::filesystem::path& path)
 
 void reset_door_state()
 {
-    files_close_all();
-    files_clear_memory();
-    files_set_end_action(nullptr);
-    door_context_reset();
-    console_close();
-    screen_reset();
-    cons_reset();
-    local_ansi_state = LocalAnsiState{};
-    remote_keys_reset();
-    set_numbered_error_trap(nullptr);
-    set_current_error_number(0);
+    library_reset();
     fake_clock_install();
-    random_install(nullptr);
     fake_keyboard_install();
     scripted_line_install();
-    signals_forget_pending();
 }
 
 int run_door(const std::function<void()>& body)

@@ -26,8 +26,8 @@ private:
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 
-// Puts every piece of program state back to its start: door context, screen,
-// files, error trap, fakes installed.
+// Puts every piece of program state back to its start (library_reset) and
+// installs the fake clock, keyboard and line.
 void reset_door_state();
 
 // Runs body and returns the exit status the door ended with through

@@ -2,11 +2,10 @@
 // and the real serial driver, in a child process so that its ending, its
 // signals and its processor use are its own.
 #include "doormdm/door_context.h"
+#include "doormdm/library_reset.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
-#include "serial/serial.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
 #include "veldcom/error_log.h"
@@ -58,13 +57,9 @@ struct DoorBody {
 // cost goes to report_fd.
 [[noreturn]] void run_waiting_door(const DoorBody& body, int report_fd, int go_fd)
 {
-    door_context_reset();
-    screen_reset();
+    library_reset();
     signals_install();
-    clock_install(nullptr);
     clock_mark_start();
-    keyboard_install(nullptr);
-    serial_install_driver(nullptr);
     door.baud_rate = 19200;
     door.port_number = 2;
     door.data_bits = 8;

@@ -297,7 +297,7 @@ TEST_F(PortTest, AnEndRequestEndsTheDoorAtTheNextCarrierCheck)
         EXPECT_EQ(run_door([] { carrier_check(0); }), 0) << (local ? "local" : "remote");
         EXPECT_EQ(scripted_line().opened, false);
         EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
-        signals_forget_pending();
+        signals_reset();
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(PortTest, ASendCutShortByAnEndRequestEndsWithoutALogLine)
     EXPECT_EQ(run_door([&] { remote_send_char(ch); }), 0);
     EXPECT_EQ(stuck_writes, SEND_TRIES);
     EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
-    signals_forget_pending();
+    signals_reset();
 }
 
 } // namespace

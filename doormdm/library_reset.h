@@ -1,0 +1,8 @@
+// Every piece of state the library and its platform keep, back to the start
+// of a run: one call for tests, and for a door that runs twice in a process.
+#pragma once
+
+// Hands back what is still open (files, the console, the caller's line)
+// without door clean-up, then resets each module. Every module with state
+// has its <prefix>_reset(), called from here.
+void library_reset();
