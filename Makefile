@@ -29,11 +29,14 @@ asan: deps
 demo: build
 	@tools/demo.sh $(KESTREL)
 
-# Every test, the library installed into a scratch prefix with the example
-# door built against it outside the tree and run, then every test again under
-# the sanitizers together with a brief run of each fuzz target over its corpus.
+# Every test; each test program once more in one process, shuffled and
+# repeated (no test may lean on another's leftovers; the seed is printed);
+# the library installed into a scratch prefix with the example door built
+# against it outside the tree and run; then every test again under the
+# sanitizers together with a brief run of each fuzz target over its corpus.
 check: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	tools/shuffled-tests.sh $(BUILD) $(JOBS)
 	tools/check-installed-library.sh $(BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
