@@ -217,4 +217,7 @@ void process_reset()
     command_line.clear();
     restore_actions.clear();
     stderr_is_line = false;
+    // A note left over would keep a later note of the same number out.
+    for (AsFound& found : as_found)
+        found.fd = -1;
 }

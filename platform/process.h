@@ -53,6 +53,7 @@ void process_install_last_resort();
 void process_set_stderr_is_line(bool is_line);
 bool process_stderr_is_line();
 
-// No command line, no restore registered (the parts that registered one are
-// reset first), standard error not the caller's.
+// No command line, no restore registered and nothing noted as found (the
+// parts that registered or noted one are reset first), standard error not
+// the caller's. The last resort stays installed.
 void process_reset();

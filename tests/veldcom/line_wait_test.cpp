@@ -4,6 +4,7 @@
 #include "doormdm/door_context.h"
 #include "doormdm/library_reset.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "support/door_test.h"
