@@ -1,11 +1,14 @@
 // The example door as a door author builds it, run end to end as boards run
 // it. KESTREL_HELLO_DOOR names a hello_door built outside the tree against
 // the installed library (make check sets it); otherwise the tree's own.
+#include "support/board_node.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
+#include "support/drop_files.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -79,6 +82,32 @@ TEST_F(HelloDoorTest, RunsLocallyOnTheSysopsTerminal)
     answer_and_end(door);
     // The sysop's terminal shows the mirror: the status line with the title.
     EXPECT_NE(door.caller_received().find("HELLO DOOR"), std::string::npos);
+}
+
+// A caller whose terminal sends DEL for Backspace and escape sequences for
+// its cursor and function keys, on COM2.
+TEST_F(HelloDoorTest, TheCallersBackspaceAndCursorKeysEditTheName)
+{
+    write_file(door_directory() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    DoorRunOptions run = options(CallerLine::named_device, {"CHAIN.TXT"});
+    run.line_variable = "KESTREL_COM2";
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller(QUESTION)) << door.output();
+    // m a r, Left, Left, x, DEL, a, F1, Home (Linux console), Enter.
+    door.send_caller("mar\x1b[D\x1b[Dx\x7f"
+                     "a\x1bOP\x1b[1~\r");
+    ASSERT_TRUE(door.wait_for_caller("Pleased to meet you, Mara!")) << door.caller_received();
+    EXPECT_EQ(door.caller_received().find("[D"), std::string::npos);
+    EXPECT_NE(door.caller_received().find("x\b \ba"), std::string::npos);
+
+    // A lone ESC is a key of its own once its 50 ms are over.
+    door.send_caller("\x1b");
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    RecordProperty("seconds_from_esc_to_end", std::to_string(seconds));
+    EXPECT_LT(seconds, 3.0) << "the door ended " << seconds << " s after the ESC";
 }
 
 } // namespace
