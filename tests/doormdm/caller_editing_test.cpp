@@ -20,24 +20,30 @@ struct Editor {
     std::string (*read_line)();
 };
 
-std::string by_line_input()
+// A name of at most 30 characters with the default set.
+template <typename Editor> std::string read_name(Editor edit)
 {
     std::string result;
     std::int16_t max_length = 30;
     std::string allowed;
-    line_input("", "Name:", result, max_length, allowed);
+    edit(result, max_length, allowed);
     return result;
+}
+
+std::string by_line_input()
+{
+    return read_name([](std::string& result, std::int16_t& max_length, std::string& allowed) {
+        line_input("", "Name:", result, max_length, allowed);
+    });
 }
 
 std::string by_field_input()
 {
     std::int32_t seconds = 3600;
     start_time_limit(seconds);
-    std::string result;
-    std::int16_t max_length = 30;
-    std::string allowed;
-    field_input("", "Name:", result, max_length, allowed);
-    return result;
+    return read_name([](std::string& result, std::int16_t& max_length, std::string& allowed) {
+        field_input("", "Name:", result, max_length, allowed);
+    });
 }
 
 std::string by_timed_line_input()

@@ -107,7 +107,7 @@ TEST_F(NetworksTest, NameAndNodeRules)
          "\x03"
          "9AB             \x03"
          "2 @8"},
-        {std::string("\0LEFT OVER\0\0\0\0", 15), 9,
+        {std::string("\0LEFT OVER\0\0\0\0\0", 15), 9,
          "\x03"
          "9               \x03"
          "2 @9"},
