@@ -6,7 +6,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
-#include "support/repeated_text.h"
+#include "support/stats_page.h"
 
 #include <gtest/gtest.h>
 
@@ -17,100 +17,6 @@
 #include <vector>
 
 namespace {
-
-const std::string QUOTE = "Hang up gently.";
-
-// ---- What the caller receives, built from the page's layout ----
-
-std::string at(int row, int column)
-{
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
-// The colour codes the page uses, as the caller receives them.
-const std::string C0 = "\x1b[0m";
-const std::string C1 = "\x1b[0;1;36;40m";
-const std::string C2 = "\x1b[0;1;33;40m";
-const std::string C3 = "\x1b[0;35;40m";
-const std::string C5 = "\x1b[0;32;40m";
-const std::string C7 = "\x1b[0;34;40m";
-const std::string C9 = "\x1b[0;1;32;40m";
-
-// The rainbow's colours 9 to 15 on black.
-const std::vector<std::string> RAINBOW = {"\x1b[0;1;34;40m", "\x1b[0;1;32;40m", "\x1b[0;1;36;40m",
-                                          "\x1b[0;1;31;40m", "\x1b[0;1;35;40m", "\x1b[0;1;33;40m",
-                                          "\x1b[0;1;37;40m"};
-
-const std::string H = "\xC4";
-const std::string V = "\xB3";
-
-std::string field(int row, const std::string& label, const std::string& value)
-{
-    return at(row, 3) + C1 + label + C3 + " = " + C2 + " " + value;
-}
-
-std::string column_of_bars(int column)
-{
-    std::string bars;
-    for (int row = 6; row <= 14; ++row)
-        bars += at(row, column) + V;
-    return bars;
-}
-
-std::string rainbow(const std::string& text)
-{
-    std::string coloured;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        coloured += RAINBOW[(1 + i) % 7] + text[i];
-    return coloured;
-}
-
-std::string expected_page(const std::string& node_text)
-{
-    std::string page = "\x1b[2J";
-    page += at(2, 1) + std::string(22, ' ') + C7 + "-=<<" + C2 + "KESTREL BY JAX ORRIN " + C1 +
-            "[" + C3 + "4.00" + C1 + "]" + C7 + ">>=-";
-    page += at(3, 1) + C7 + "\xDA" + repeated(H, 77) + "\xBF";
-    page += at(4, 3) + C1 + "Your On" + C2 + " Kestrel's Nest BBS" + C1 + " And your Sysop is" +
-            C2 + " Mara Quill" + C1 + " Your on Node " + C2 + "#" + node_text;
-    page += at(5, 1) + C7 + "\xC3" + repeated(H, 77) + "\xB4";
-    page += at(15, 1) + C7 + repeated(H, 79);
-    page += at(4, 1) + V + at(4, 79) + V + at(15, 79) + "\xD9" + at(15, 1) + "\xC0";
-    page += at(5, 37) + "\xC2" + at(15, 37) + "\xC1";
-    page += column_of_bars(37) + column_of_bars(1) + column_of_bars(79);
-    page += field(6, "Handle       ", "NIGHTHAWK") + " " + C3 + "#" + C2 + "1";
-    page += field(7, "Realname     ", "Mara Quill");
-    page += field(8, "AGE/SEX      ", "34") + C3 + "/" + C2 + "F";
-    page += field(9, "GOLD         ", "1250");
-    page += field(10, "Sec Level    ", "255");
-    page += field(11, "Baud         ", "38400") + C3 + "/" + C2 + "38400";
-    page += field(12, "Screen       ", C1 + "A" + C2 + "N" + C3 + "S" + C5 + "I" + C2) + " 80" +
-            C3 + "X" + C2 + "25";
-    page += field(13, "Uploads K    ", "4096");
-    page += field(14, "Downloads K  ", "20480");
-    page += "\r\n";
-    page += at(6, 45) + C2 + "NetWorks        Node #";
-    page += at(7, 45) + C3 + "======================";
-    page += at(8, 45) + C9 + "WWIVnet        " + C2 + " @1234";
-    page += at(9, 45) + C9 + "FIFTEEN_LETTERS" + C2 + " @1";
-    // The NUL-padded name ends at its first NUL and is filled with blanks.
-    page += at(10, 45) + C9 + "ABC" + std::string(12, ' ') + C2 + " @40000";
-    for (int row = 11; row <= 14; ++row)
-        page += at(row, 45);
-    page += at(16, 1);
-    page += at(17, 1) + C3 + "\xDA" + repeated(H, 77) + "\xBF";
-    page += at(18, 1) + std::string(36, ' ') + C3 + " Quote";
-    page += at(19, 1) + rainbow(std::string(32, ' ') + QUOTE);
-    page += at(20, 1) + C3 + "\xC0" + repeated(H, 77) + "\xD9";
-    page += at(23, 1);
-    page += at(18, 1) + V + at(19, 1) + V + at(18, 79) + V + at(19, 79) + V;
-    page += at(21, 1) + C0 + std::string(29, ' ') + C3 + "-=" + C2 + "<<" + C7 + "SLAP THAT KEY" +
-            C2 + ">>" + C3 + "=-";
-    return page;
-}
-
-const std::string PROMPT_END = "SLAP THAT KEY" + C2 + ">>" + C3 + "=-";
-const std::string PROMPT_ERASE = repeated("\b \b", 50);
 
 std::string report_text(const std::string& stage)
 {
@@ -131,9 +37,7 @@ protected:
     void SetUp() override
     {
         write_file(node() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
-        std::filesystem::create_directory(node() / "data");
-        write_file(node() / "data" / "NETWORKS.DAT", networks_of_every_padding());
-        write_file(node() / "quotes.txt", QUOTE + "\r\n");
+        write_page_node_files(node());
     }
 
     const std::filesystem::path& node() const { return scratch.path(); }
@@ -187,11 +91,11 @@ void expect_caller_sees_the_sysop_screen(const std::string& caller_bytes, const 
 TEST_F(StatsPageTest, TheCallersKeyEndsThePage)
 {
     DoorProcess door(options());
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
-    EXPECT_EQ(door.caller_received(), expected_page(""));
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.output();
+    EXPECT_EQ(door.caller_received(), expected_page(sample_chain_lines(), ""));
     door.send_caller("x");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
-    EXPECT_EQ(door.caller_received(), expected_page("") + PROMPT_ERASE);
+    EXPECT_EQ(door.caller_received(), expected_page(sample_chain_lines(), "") + PAGE_PROMPT_ERASE);
 
     const Snapshot snapshot = read_snapshot(door.snapshot_path());
     expect_caller_sees_the_sysop_screen(door.caller_received(), snapshot);
@@ -213,10 +117,10 @@ TEST_F(StatsPageTest, TheCallersKeyEndsThePage)
 TEST_F(StatsPageTest, TheSysopsKeyEndsThePage)
 {
     DoorProcess door(options());
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.output();
     door.send_console("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
-    EXPECT_EQ(door.caller_received(), expected_page("") + PROMPT_ERASE);
+    EXPECT_EQ(door.caller_received(), expected_page(sample_chain_lines(), "") + PAGE_PROMPT_ERASE);
     expect_caller_sees_the_sysop_screen(door.caller_received(),
                                         read_snapshot(door.snapshot_path()));
 }
@@ -318,11 +222,11 @@ TEST_F(StatsPageTest, InstanceThreeCopiesItsDropFileAndShowsItsNode)
     lf_lines.pop_back(); // the last line without a line end
     write_file(node() / "CHAIN.003", lf_lines);
     DoorProcess door(options({{"WWIV_INSTANCE", "3"}}));
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.output();
     door.send_caller("x");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
     EXPECT_EQ(read_file(node() / "CHAIN.TXT"), crlf_lines(sample_chain_lines()));
-    EXPECT_EQ(door.caller_received(), expected_page("3") + PROMPT_ERASE);
+    EXPECT_EQ(door.caller_received(), expected_page(sample_chain_lines(), "3") + PAGE_PROMPT_ERASE);
     const std::string title = "KESTREL 3.00 Node (003)";
     const std::string status_line = read_snapshot(door.snapshot_path()).row_text(25);
     EXPECT_EQ(status_line.substr(status_line.size() - title.size()), title);

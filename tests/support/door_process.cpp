@@ -197,7 +197,7 @@ DoorProcess::~DoorProcess()
 
 std::filesystem::path DoorProcess::snapshot_path() const
 {
-    return options_.node_directory / "snapshot.txt";
+    return options_.node_directory / options_.snapshot_name;
 }
 
 void DoorProcess::pump(int wait_ms)

@@ -50,11 +50,14 @@ struct DoorRunOptions {
     bool console = true; // KESTREL_CONSOLE names a pseudo-terminal, else "none"
     // False leaves KESTREL_CONSOLE unset, so the door chooses by its own rule.
     bool console_variable = true;
+    // The sysop snapshot's file in node_directory; doors sharing a directory
+    // each need their own.
+    std::string snapshot_name = "snapshot.txt";
 };
 
 class DoorProcess {
 public:
-    // Starts the door; the snapshot goes to node_directory/snapshot.txt.
+    // Starts the door; the snapshot goes to node_directory/snapshot_name.
     explicit DoorProcess(DoorRunOptions options);
     // Kills the door if it still runs.
     ~DoorProcess();
