@@ -66,6 +66,18 @@ void write_all(int fd, std::string_view bytes)
     }
 }
 
+// Writes into a terminal until it takes no more, as a terminal nobody reads
+// ends up.
+void fill_output_buffers(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, '.');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    fcntl(fd, F_SETFL, flags);
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -123,6 +135,8 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     if (options_.console) {
         console_.emplace();
         environment.push_back("KESTREL_CONSOLE=" + console_->slave_name());
+        if (options_.console_stalled)
+            fill_output_buffers(console_->slave());
     } else if (options_.console_variable) {
         environment.push_back("KESTREL_CONSOLE=none");
     }
@@ -208,7 +222,7 @@ void DoorProcess::pump(int wait_ms)
         fds.push_back({caller_fd(), POLLIN, 0});
         sinks.push_back(&caller_received_);
     }
-    if (console_) {
+    if (console_ && !options_.console_stalled) {
         fds.push_back({console_->master(), POLLIN, 0});
         sinks.push_back(&console_received_);
     }

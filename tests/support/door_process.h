@@ -53,6 +53,9 @@ struct DoorRunOptions {
     // The sysop snapshot's file in node_directory; doors sharing a directory
     // each need their own.
     std::string snapshot_name = "snapshot.txt";
+    // The sysop's terminal reads nothing (a dead ssh session): its buffers
+    // are full before the door starts, and the test never reads it.
+    bool console_stalled = false;
 };
 
 class DoorProcess {
