@@ -11,8 +11,9 @@ struct ClockDriver {
     double (*monotonic)();      // seconds from an arbitrary start, never stepping back
     std::string (*date_text)(); // mm-dd-yyyy
     std::string (*time_text)(); // hh:mm:ss, 24-hour clock
-    // Lets up to max_ms milliseconds pass, returning early when input may be
-    // waiting on the keyboard, the caller's line or a signal.
+    // Lets up to max_ms milliseconds pass (IDLE_UNTIL_WOKEN: no limit),
+    // returning early when input may be waiting on the keyboard, the
+    // caller's line or a signal.
     void (*idle)(int max_ms);
 };
 
@@ -49,7 +50,9 @@ void clock_idle(int max_ms);
 // stretch or cut it.
 double clock_deadline_after(int seconds);
 
-// How long one pass of a wait loop that found nothing blocks, in ms. Input
-// and signals end it at once; its length is what an idle door costs, one
-// wake-up per pass.
+// An idle with no time limit: only input, a hang-up or a signal ends it.
+constexpr int IDLE_UNTIL_WOKEN = -1;
+
+// How long a pass of a wait blocks at most when the keyboard has no
+// descriptor to wake it (a keyboard a test installs), in ms.
 constexpr int WAIT_PASS_MS = 10;

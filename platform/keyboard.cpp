@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include <poll.h>
 #include <unistd.h>
@@ -147,6 +148,15 @@ void wait_for_local_key(int max_ms)
 }
 
 } // namespace
+
+double keyboard_next_look()
+{
+    if (installed_driver != nullptr && keyboard_input_fd() < 0)
+        return clock_monotonic() + WAIT_PASS_MS / 1000.0;
+    if (installed_driver == nullptr && !console_keys.translator.pending.empty())
+        return console_keys.last_byte_time + ESCAPE_TIMEOUT_SECONDS;
+    return std::numeric_limits<double>::infinity();
+}
 
 void keyboard_install(const KeyboardDriver* driver)
 {

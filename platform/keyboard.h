@@ -35,6 +35,12 @@ struct KeyTranslator {
 std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
                                        bool escape_timed_out);
 
+// When the keyboard must be looked at again though no byte came (monotonic
+// seconds): a lone ESC becomes the ESC key 50 ms after it, and a keyboard
+// installed without a descriptor to poll is looked at after every pass.
+// Infinity while only a byte can bring a key.
+double keyboard_next_look();
+
 // The plain pause of whole seconds: reads nothing from the caller and tests
 // no carrier; ends early when a local key arrives (the key is used up), and
 // when the caller's line hangs up or the door is asked to end.

@@ -1,10 +1,13 @@
 #include "platform/wait.h"
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <poll.h>
 
@@ -13,6 +16,12 @@ namespace {
 int line_fd = -1;
 void (*line_begin)() = nullptr;
 bool line_hung_up = false;
+bool line_on_timer = false;
+
+// How often a line with modem lines is looked at while the door waits.
+constexpr double LINE_TIMER_SECONDS = 0.1;
+// A deadline further off is slept towards a day at a time.
+constexpr double LONGEST_PASS_SECONDS = 86400.0;
 // A keyboard descriptor other than the console's that hung up.
 int dropped_keyboard_fd = -1;
 
@@ -102,6 +111,25 @@ void wait_set_line_fd(int fd)
 {
     line_fd = fd;
     line_hung_up = false;
+    line_on_timer = false;
+}
+
+void wait_set_line_on_timer(bool on_timer)
+{
+    line_on_timer = on_timer;
+}
+
+int wait_pass_ms(double deadline)
+{
+    const double now = clock_monotonic();
+    deadline = std::min(deadline, keyboard_next_look());
+    if (line_fd >= 0 && line_on_timer && !line_hung_up)
+        deadline = std::min(deadline, now + LINE_TIMER_SECONDS);
+    if (std::isinf(deadline))
+        return IDLE_UNTIL_WOKEN;
+    // Rounded up, so the pass after it finds the deadline passed.
+    const double seconds = std::clamp(deadline - now, 0.0, LONGEST_PASS_SECONDS);
+    return static_cast<int>(std::ceil(seconds * 1000.0));
 }
 
 void wait_set_line_begin(void (*begin)())

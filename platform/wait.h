@@ -11,8 +11,19 @@ void wait_set_line_fd(int fd);
 // sleeps); nullptr for nothing.
 void wait_set_line_begin(void (*begin)());
 
-// Blocks up to max_ms until the keyboard or the line may have input or a
-// signal arrived. The real clock driver's idle.
+// A line with modem lines, whose carrier detect no descriptor reports, is
+// looked at on a timer: the waits wake ten times a second for it.
+void wait_set_line_on_timer(bool on_timer);
+
+// How long a pass of a wait that found nothing may block, in ms, for
+// clock_idle: until deadline (monotonic seconds; infinity for none) or
+// sooner, when the keyboard or the line's timer must be looked at.
+// IDLE_UNTIL_WOKEN when nothing is due: only input, a hang-up, a signal or
+// the console taking its repaint wakes the wait then.
+int wait_pass_ms(double deadline);
+
+// Blocks up to max_ms (IDLE_UNTIL_WOKEN: no limit) until the keyboard or the line may have input or
+// a signal arrived. The real clock driver's idle.
 void wait_for_input(int max_ms);
 
 // The same on the keyboard alone, for pauses that read nothing from the

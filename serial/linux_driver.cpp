@@ -207,6 +207,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     if (port.line.has_modem_lines)
         read_modem_status_register();
     wait_set_line_fd(port.line.in_fd);
+    wait_set_line_on_timer(port.line.has_modem_lines);
     wait_set_line_begin(begin_wait);
     if (!restore_registered) {
         process_on_finish(restore_line_at_finish);

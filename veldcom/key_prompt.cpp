@@ -17,7 +17,7 @@ void press_any_key()
             return;
         if (!door_inkey().empty())
             break;
-        clock_idle(WAIT_PASS_MS);
+        idle_until(NO_DEADLINE);
     }
     // The blanks in front of the prompt are erased too, so the cursor ends
     // where the prompt line began.

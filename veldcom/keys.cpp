@@ -4,10 +4,12 @@
 #include "platform/clock.h"
 #include "platform/failures.h"
 #include "platform/keyboard.h"
+#include "platform/wait.h"
 #include "serial/caller_keys.h"
 #include "serial/serial.h"
 #include "veldcom/port.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -117,6 +119,23 @@ void remote_keys_reset()
     caller_keys = CallerKeys{};
 }
 
+namespace {
+
+// The caller's time limit as a monotonic deadline, while it lies ahead.
+double time_limit_deadline()
+{
+    const double left = door.time_limit_end - clock_day_continuous();
+    return left > 0 ? clock_monotonic() + left : NO_DEADLINE;
+}
+
+} // namespace
+
+void idle_until(double deadline)
+{
+    deadline = std::min({deadline, remote_key_deadline(), time_limit_deadline()});
+    clock_idle(wait_pass_ms(deadline));
+}
+
 void pause_seconds(std::int16_t seconds)
 {
     const double deadline = clock_deadline_after(seconds);
@@ -127,6 +146,6 @@ void pause_seconds(std::int16_t seconds)
         if (clock_monotonic() >= deadline)
             return;
         if (!got_key)
-            clock_idle(WAIT_PASS_MS);
+            idle_until(deadline);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 constexpr int ERR_FUNCTION_KEY = 253;
@@ -23,6 +24,13 @@ double remote_key_deadline();
 std::string drain_remote_input();
 // Forgets the caller's bytes read but not yet given out.
 void remote_keys_reset();
+
+// The rest of a wait's pass that found nothing: sleeps until deadline
+// (monotonic seconds; NO_DEADLINE for none), the caller's time limit or a
+// held key sequence's 50 ms, whichever comes first, or until input, a
+// hang-up or a signal wakes it. Every wait loop of the library idles here.
+void idle_until(double deadline);
+constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 
 // Waits n seconds watching the carrier, reading and dropping keys.
 void pause_seconds(std::int16_t seconds);

@@ -41,7 +41,7 @@ bool next_allowed_key(const std::string& allowed, const LineInputHooks& hooks, s
         key = door_inkey_for_editor();
         run_hook(hooks.after_poll);
         if (key.empty()) {
-            clock_idle(WAIT_PASS_MS);
+            idle_until(NO_DEADLINE);
             continue;
         }
         if (allowed.find(key) == std::string::npos)

@@ -204,7 +204,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             return "";
         const std::string key = door_inkey_for_editor();
         if (key.empty()) {
-            clock_idle(WAIT_PASS_MS);
+            idle_until(deadline);
             continue;
         }
         if (take_key(buffer, key, mask, max_length))
