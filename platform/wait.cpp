@@ -22,6 +22,7 @@ bool line_on_timer = false;
 constexpr double LINE_TIMER_SECONDS = 0.1;
 // A deadline further off is slept towards a day at a time.
 constexpr double LONGEST_PASS_SECONDS = 86400.0;
+constexpr double ROUNDING_MS = 1e-6;
 // A keyboard descriptor other than the console's that hung up.
 int dropped_keyboard_fd = -1;
 
@@ -127,9 +128,13 @@ int wait_pass_ms(double deadline)
         deadline = std::min(deadline, now + LINE_TIMER_SECONDS);
     if (std::isinf(deadline))
         return IDLE_UNTIL_WOKEN;
-    // Rounded up, so the pass after it finds the deadline passed.
-    const double seconds = std::clamp(deadline - now, 0.0, LONGEST_PASS_SECONDS);
-    return static_cast<int>(std::ceil(seconds * 1000.0));
+    // Rounded up, so the pass after it finds the deadline passed (at least
+    // a millisecond while it lies ahead); the rounding error of the
+    // subtraction is not a millisecond more.
+    const double seconds = std::min(deadline - now, LONGEST_PASS_SECONDS);
+    if (seconds <= 0)
+        return 0;
+    return std::max(1, static_cast<int>(std::ceil(seconds * 1000.0 - ROUNDING_MS)));
 }
 
 void wait_set_line_begin(void (*begin)())

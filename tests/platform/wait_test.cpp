@@ -2,14 +2,17 @@
 // signal, blocks its time otherwise, and never spins on a descriptor that
 // hung up.
 #include "doormdm/library_reset.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/wait.h"
+#include "support/fakes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <thread>
 
 #include <pthread.h>
@@ -73,6 +76,40 @@ protected:
     Pipe keys;
     Pipe line;
 };
+
+// A pass that found nothing sleeps until its deadline; only what must be
+// looked at without a byte coming shortens it.
+TEST_F(WaitTest, APassSleepsUntilTheEarliestDeadline)
+{
+    fake_clock_install();
+    const double now = clock_monotonic();
+    const double none = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double deadline;
+        bool line_on_timer;
+        int ms;
+    };
+    for (const Case& c : {Case{"nothing due", none, false, IDLE_UNTIL_WOKEN},
+                          Case{"the wait's own deadline", now + 2.5, false, 2500},
+                          Case{"a deadline passed", now - 1.0, false, 0},
+                          Case{"a line with modem lines", none, true, 100},
+                          Case{"the deadline before the line's timer", now + 0.03, true, 30},
+                          Case{"a deadline a year off", now + 3.2e7, false, 86'400'000}}) {
+        wait_set_line_on_timer(c.line_on_timer);
+        EXPECT_EQ(wait_pass_ms(c.deadline), c.ms) << c.name;
+    }
+    // The timer is the line's: without a line there is none.
+    wait_set_line_fd(-1);
+    wait_set_line_on_timer(true);
+    EXPECT_EQ(wait_pass_ms(none), IDLE_UNTIL_WOKEN);
+    // A keyboard with no descriptor to wake the wait is looked at after
+    // every pass.
+    fake_keyboard_install();
+    EXPECT_EQ(wait_pass_ms(none), WAIT_PASS_MS);
+    EXPECT_EQ(wait_pass_ms(now + 0.004), 4);
+    clock_install(nullptr);
+}
 
 TEST_F(WaitTest, BlocksItsTimeWhenNothingComes)
 {

@@ -17,7 +17,9 @@ const ClockDriver fake_clock_driver = {
     [] { return clock_state.time; },
     [](int max_ms) {
         ++clock_state.idle_calls;
-        fake_clock_advance(max_ms / 1000.0);
+        clock_state.last_idle_ms = max_ms;
+        if (max_ms > 0)
+            fake_clock_advance(max_ms / 1000.0);
     },
 };
 

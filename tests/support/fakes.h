@@ -11,8 +11,10 @@ struct FakeClock {
     double monotonic = 1000.0;
     std::string date = "12-24-2026";
     std::string time = "10:00:00";
-    // Each idle call lets this much time pass (as a wait pass would).
+    // Each idle call lets the time it was given pass (as a wait pass would;
+    // none for IDLE_UNTIL_WOKEN) and is noted.
     int idle_calls = 0;
+    int last_idle_ms = 0;
 };
 FakeClock& fake_clock();
 void fake_clock_install();

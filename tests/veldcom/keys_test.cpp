@@ -302,4 +302,34 @@ TEST_F(KeysTest, WithTheTrapLettingItGoOnAPauseStopsAtTheLostCarrier)
     EXPECT_EQ(fake_clock().idle_calls, 0);
 }
 
+// A wait's empty pass sleeps until the first of its own deadline, the
+// caller's time limit and a held key sequence's 50 ms; with none of them,
+// until something wakes it.
+TEST_F(KeysTest, AnEmptyPassSleepsUntilTheFirstDeadline)
+{
+    struct Case {
+        const char* name;
+        double own_in;        // seconds from now, or NO_DEADLINE
+        double time_limit_in; // seconds from now; not after 0
+        bool escape_held;
+        int ms;
+    };
+    for (const Case& c : {Case{"nothing due", NO_DEADLINE, 0, false, IDLE_UNTIL_WOKEN},
+                          Case{"the wait's own", 2, 0, false, 2000},
+                          Case{"the time limit first", 9, 7, false, 7000},
+                          Case{"the time limit passed", NO_DEADLINE, -5, false, IDLE_UNTIL_WOKEN},
+                          Case{"a lone ESC", 2, 7, true, 50}}) {
+        reset_door_state();
+        open_scripted_line();
+        keyboard_install(nullptr); // a keyboard that wakes the wait itself
+        door.time_limit_end = static_cast<std::int32_t>(clock_day_continuous() + c.time_limit_in);
+        if (c.escape_held) {
+            type_remotely("\x1b");
+            EXPECT_EQ(remote_read_key(), "") << c.name;
+        }
+        idle_until(clock_monotonic() + c.own_in);
+        EXPECT_EQ(fake_clock().last_idle_ms, c.ms) << c.name;
+    }
+}
+
 } // namespace
