@@ -166,6 +166,8 @@ bool wait_line_hung_up()
 void wait_reset()
 {
     line_fd = -1;
+    line_begin = nullptr;
     line_hung_up = false;
+    line_on_timer = false;
     dropped_keyboard_fd = -1;
 }
