@@ -1,7 +1,25 @@
-# Calls go downward only. Each layer is linked whole (every object, not just
-# the ones something asks for) into a small program together with the layers
-# below it and nothing else: a call upward is then an undefined reference and
-# the build fails.
+# Calls and includes go downward only.
+#
+# Headers: each layer's target sees the source tree through an include root
+# of its own in the build tree, which links to that layer's folder (or, for
+# door_context, its one header) and nothing else. A target sees its own root
+# and, through what it links, the roots of the layers below it, so an include
+# of a higher layer's header (statsdoor/ from platform/, veldcom/ from
+# serial/) is a missing file and fails the build.
+function(kestrel_layer_headers layer)
+  set(root ${CMAKE_BINARY_DIR}/layer_include/${layer})
+  foreach(entry IN LISTS ARGN)
+    get_filename_component(parent ${root}/${entry} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${root}/${entry} SYMBOLIC)
+  endforeach()
+  target_include_directories(${layer} PUBLIC ${root})
+endfunction()
+
+# Calls: each layer is linked whole (every object, not just the ones
+# something asks for) into a small program together with the layers below it
+# and nothing else: a call upward is then an undefined reference and the
+# build fails.
 function(kestrel_layer_check layer)
   set(stub ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
   if(NOT EXISTS ${stub})
@@ -10,4 +28,27 @@ function(kestrel_layer_check layer)
   add_executable(layer_check_${layer} ${stub})
   target_link_libraries(layer_check_${layer} PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>" ${ARGN})
+endfunction()
+
+# The header rule, checked: a source of layer that includes header (of a layer
+# it must not see) fails for that header's absence; the same source compiles
+# with the include paths of owner, the layer the header belongs to, so the
+# refusal is the rule and not a broken path.
+function(kestrel_layer_include_refused layer header owner)
+  string(MAKE_C_IDENTIFIER ${header} name)
+  set(source ${CMAKE_BINARY_DIR}/layer_include_checks/${layer}_${name}.cpp)
+  file(WRITE ${source} "#include \"${header}\"\n")
+  set(refused layer_headers.${layer}_cannot_include_${name})
+  set(allowed layer_headers.${owner}_includes_${name})
+  foreach(test_and_target ${refused}:${layer} ${allowed}:${owner})
+    string(REPLACE ":" ";" pair ${test_and_target})
+    list(GET pair 0 test)
+    list(GET pair 1 target)
+    add_test(NAME ${test}
+             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+                     "-I$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,;-I>" ${source}
+             COMMAND_EXPAND_LISTS)
+  endforeach()
+  set_tests_properties(${refused} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${header}'?:? (No such file|file not found)")
 endfunction()
