@@ -38,6 +38,8 @@ struct Terminal {
     bool owns_input_fd = false; // opened by the console, so ours to close
     bool owns_output_fd = false;
     int output_flags_to_restore = UNKNOWN; // set when O_NONBLOCK had to be added
+    // The door's controlling terminal: its hang-up sends the door SIGHUP.
+    bool controls_door = false;
     termios saved_mode{};
 };
 
@@ -68,6 +70,9 @@ struct Console {
 
 Console console;
 bool restore_registered = false;
+// The controlling terminal hung up and was dropped; the SIGHUP that brings
+// is the console's.
+bool hangup_sends_signal = false;
 // Standard input/output may be the caller's line, so they are not the console
 // before the line is settled.
 bool stdio_held_for_caller = false;
@@ -376,6 +381,7 @@ void console_open(ConsoleChoice choice)
         release_terminal(*terminal);
         return;
     }
+    terminal->controls_door = tcgetsid(terminal->input_fd) >= 0;
     console.open = true;
     console.terminal = *terminal;
     console.painted.bells = local_screen().bells;
@@ -388,6 +394,7 @@ void console_open(ConsoleChoice choice)
 
 void console_close()
 {
+    hangup_sends_signal = false;
     if (!console.open)
         return;
     paint_last_screen();
@@ -430,8 +437,17 @@ int console_input_fd()
 
 void console_drop()
 {
-    if (console.open)
-        forget_terminal();
+    if (!console.open)
+        return;
+    hangup_sends_signal = console.terminal.controls_door;
+    forget_terminal();
+}
+
+bool console_take_hangup()
+{
+    const bool taken = hangup_sends_signal;
+    hangup_sends_signal = false;
+    return taken;
 }
 
 int console_pending_output_fd()

@@ -37,6 +37,10 @@ int console_input_fd();
 // The console hung up: stop mirroring and reading keys, without touching the
 // terminal again.
 void console_drop();
+// True once after the console was dropped while it was the door's
+// controlling terminal, whose hang-up sends SIGHUP: that signal is the
+// console's, not the caller's.
+bool console_take_hangup();
 
 // Repaints the cells that changed since the last flush, without waiting for
 // the terminal: what it does not take now is handed over by later flushes,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +58,17 @@ void catch_signal(int number, void (*handler)(int))
     sigaction(number, &action, nullptr);
 }
 
+// A board that forks the door from a thread with these blocked hands the
+// mask on; left blocked, they would wait for a key to arrive.
+void unblock_door_signals()
+{
+    sigset_t door_signals;
+    sigemptyset(&door_signals);
+    for (int number : {SIGHUP, SIGTERM, SIGINT})
+        sigaddset(&door_signals, number);
+    sigprocmask(SIG_UNBLOCK, &door_signals, nullptr);
+}
+
 } // namespace
 
 void signals_install()
@@ -68,6 +80,7 @@ void signals_install()
     catch_signal(SIGTERM, note_end_signal);
     catch_signal(SIGINT, note_end_signal);
     catch_signal(SIGHUP, note_hangup_signal);
+    unblock_door_signals();
 }
 
 bool signals_end_requested()

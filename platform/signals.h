@@ -1,8 +1,11 @@
 // Signals: SIGTERM and SIGINT ask the door to end at its next carrier check
-// or wait pass; SIGHUP asks it to look at its descriptors; SIGPIPE is
-// ignored, so a closed socket is a lost carrier and not a killed door.
+// or wait pass; SIGHUP asks it to look at its terminals (see wait.h);
+// SIGPIPE is ignored, so a closed socket is a lost carrier and not a killed
+// door.
 #pragma once
 
+// Installs the handlers and unblocks the three signals, whatever mask the
+// door was started with.
 void signals_install();
 bool signals_end_requested();
 // True once after each SIGHUP (reading clears it).

@@ -23,6 +23,9 @@ constexpr double LINE_TIMER_SECONDS = 0.1;
 // A deadline further off is slept towards a day at a time.
 constexpr double LONGEST_PASS_SECONDS = 86400.0;
 constexpr double ROUNDING_MS = 1e-6;
+// A SIGHUP that was not the console's: the caller is gone, whatever the
+// line itself shows.
+bool hangup_signal_was_callers = false;
 // A keyboard descriptor other than the console's that hung up.
 int dropped_keyboard_fd = -1;
 
@@ -59,8 +62,8 @@ void look_at_console_output(const pollfd& console_output)
 }
 
 // Polls the keyboard and the line for up to max_ms, waking for a signal too,
-// and drops whatever hung up.
-void poll_descriptors(LineWatch watch, int max_ms)
+// and drops whatever hung up. True when the keyboard hung up.
+bool poll_descriptors(LineWatch watch, int max_ms)
 {
     std::array<pollfd, 4> fds{};
     nfds_t count = 0;
@@ -79,20 +82,36 @@ void poll_descriptors(LineWatch watch, int max_ms)
     }
 
     if (poll(fds.data(), count, max_ms) <= 0)
-        return;
+        return false;
     if (fds[0].revents != 0)
         signals_clear_wake();
+    bool keyboard_hung_up = false;
     nfds_t first_input = 1;
     if (console_output_fd >= 0)
         look_at_console_output(fds[first_input++]);
     for (nfds_t i = first_input; i < count; ++i) {
         if ((fds[i].revents & (HANG_UP_EVENTS | POLLRDHUP)) == 0)
             continue;
-        if (fds[i].fd == line_fd)
+        if (fds[i].fd == line_fd) {
             line_hung_up = true;
-        else
+        } else {
             drop_keyboard(fds[i].fd);
+            keyboard_hung_up = true;
+        }
     }
+    return keyboard_hung_up;
+}
+
+// Takes a pending SIGHUP and decides whose it was; true when one was taken.
+bool look_after_hangup_signal()
+{
+    if (!signals_take_hangup())
+        return false;
+    const bool keyboard_hung_up = poll_descriptors(LineWatch::input, 0);
+    const bool console_hung_up = console_take_hangup();
+    if (!keyboard_hung_up && !console_hung_up)
+        hangup_signal_was_callers = true;
+    return true;
 }
 
 void wait_on(LineWatch watch, int max_ms)
@@ -100,9 +119,9 @@ void wait_on(LineWatch watch, int max_ms)
     console_flush();
     if (line_begin != nullptr)
         line_begin();
-    // A pending signal is acted on by the caller's next test; the
-    // descriptors are only looked at, not waited on.
-    bool look_only = signals_take_hangup() || signals_end_requested();
+    // A signal that came since the caller's last test is acted on by its
+    // next test; the descriptors are only looked at, not waited on.
+    const bool look_only = look_after_hangup_signal() || signals_end_requested();
     poll_descriptors(watch, look_only ? 0 : max_ms);
 }
 
@@ -152,15 +171,10 @@ void wait_for_keyboard(int max_ms)
     wait_on(LineWatch::hang_up, max_ms);
 }
 
-void wait_look_after_hangup_signal()
-{
-    if (signals_take_hangup())
-        poll_descriptors(LineWatch::input, 0);
-}
-
 bool wait_line_hung_up()
 {
-    return line_hung_up;
+    look_after_hangup_signal();
+    return line_hung_up || hangup_signal_was_callers;
 }
 
 void wait_reset()
@@ -169,5 +183,6 @@ void wait_reset()
     line_begin = nullptr;
     line_hung_up = false;
     line_on_timer = false;
+    hangup_signal_was_callers = false;
     dropped_keyboard_fd = -1;
 }

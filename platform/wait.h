@@ -31,13 +31,14 @@ void wait_for_input(int max_ms);
 // the line still ends it, so a pause does not outlast the caller.
 void wait_for_keyboard(int max_ms);
 
-// After a SIGHUP, looks at the keyboard and the line at once (dropping what
-// hung up); otherwise does nothing.
-void wait_look_after_hangup_signal();
-
-// The line reported a hang-up to a poll: the caller is gone.
+// The caller is gone: the line reported a hang-up to a poll, or a SIGHUP
+// came that was not the console's. A SIGHUP is the console's when the
+// console is found hung up as the signal is looked at, or was dropped for a
+// hang-up while it was the door's controlling terminal (whose hang-up is
+// what sends the signal); any other is the caller's line hanging up or the
+// board hanging up on the caller. A pending SIGHUP is looked at here.
 bool wait_line_hung_up();
 
-// No line, nothing dropped: a keyboard descriptor that hung up before is
-// polled again (its number may be reused).
+// No line, nothing dropped, no hang-up found: a keyboard descriptor that
+// hung up before is polled again (its number may be reused).
 void wait_reset();

@@ -233,7 +233,6 @@ void discard_transmit()
 // found, or a SIGHUP.
 bool hang_up_known()
 {
-    wait_look_after_hangup_signal();
     return port.hung_up || wait_line_hung_up();
 }
 

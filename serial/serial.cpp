@@ -1,5 +1,6 @@
 #include "serial/serial.h"
 
+#include "platform/wait.h"
 #include "serial/linux_driver.h"
 
 namespace {
@@ -49,8 +50,12 @@ void serial_set_carrier_watch(std::int16_t mode)
     driver().set_carrier_watch(mode);
 }
 
+// A hang-up the wait found (a poll, or a SIGHUP that was not the console's)
+// is a lost carrier whichever driver runs the line.
 std::int16_t serial_carrier_lost()
 {
+    if (wait_line_hung_up())
+        return -1;
     return driver().carrier_lost();
 }
 

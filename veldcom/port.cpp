@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
+#include "platform/wait.h"
 #include "serial/serial.h"
 #include "veldcom/error_log.h"
 #include "veldcom/keys.h"
@@ -94,7 +95,14 @@ std::int16_t carrier_check(std::int16_t trap)
 {
     if (signals_end_requested())
         door_shutdown();
-    if (door.carrier_watch_disabled || door.local_mode)
+    if (door.local_mode) {
+        // No caller to lose: a SIGHUP that is not the console's is the
+        // board ending the door, as SIGTERM would.
+        if (wait_line_hung_up())
+            door_shutdown();
+        return FLAG_ON;
+    }
+    if (door.carrier_watch_disabled)
         return FLAG_ON;
     if (serial_carrier_lost() == 0)
         return FLAG_ON;
@@ -140,9 +148,10 @@ void remote_send_char(std::string& ch)
         if (serial_write_byte(byte) != 0)
             return;
     }
-    // A write cut short by a request to end is not a failure of the line.
-    if (signals_end_requested())
-        door_shutdown();
+    // Writes cut short by a request to end, or by a line that hung up, are
+    // not a failure of the line: they end the door as those always do.
+    if (carrier_check(door.trap_events) == 0)
+        return;
     door.error_message = "Error Writing Character to Com Port.  ";
     screen_write(door.error_message);
     screen_newline();

@@ -202,15 +202,66 @@ TEST_F(WaitTest, APendingEndIsNotWaitedThrough)
     EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
 }
 
-TEST_F(WaitTest, AHangUpSignalMakesTheLineBeLookedAt)
+// A SIGHUP is looked at against both terminals: the keyboard's own hang-up
+// leaves the caller on, anything else (the line's hang-up, or none, as when
+// the board signals) is the caller gone.
+struct HangupSignalCase {
+    const char* name;
+    bool keyboard_hangs_up;
+    bool line_hangs_up;
+    bool caller_gone;
+};
+
+TEST_F(WaitTest, AHangUpSignalIsTheCallersUnlessTheKeyboardHungUp)
 {
     signals_install();
-    line.close_writer();
-    wait_look_after_hangup_signal();
-    EXPECT_FALSE(wait_line_hung_up());
-    raise(SIGHUP);
-    wait_look_after_hangup_signal();
+    const HangupSignalCase cases[] = {
+        {"the board's own signal", false, false, true},
+        {"the line hung up", false, true, true},
+        {"the keyboard hung up", true, false, false},
+        {"both hung up", true, true, true},
+    };
+    for (const HangupSignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        wait_reset();
+        Pipe case_keys;
+        Pipe case_line;
+        keyboard_fd = case_keys.reader();
+        wait_set_line_fd(case_line.reader());
+        if (c.keyboard_hangs_up)
+            case_keys.close_writer();
+        if (c.line_hangs_up)
+            case_line.close_writer();
+        EXPECT_FALSE(wait_line_hung_up());
+        raise(SIGHUP);
+        EXPECT_EQ(wait_line_hung_up(), c.caller_gone);
+        // Whatever hung up was dropped: the wait blocks its time.
+        EXPECT_GE(time_of([] { wait_for_input(100); }), milliseconds(90));
+        EXPECT_EQ(wait_line_hung_up(), c.caller_gone);
+        // The keyboard's hang-up accounted for one signal; the next one is
+        // the board's.
+        raise(SIGHUP);
+        EXPECT_TRUE(wait_line_hung_up());
+    }
+}
+
+// The signal that comes while the door waits is looked at by the wait
+// itself, so a pause that tests no carrier ends too.
+TEST_F(WaitTest, AHangUpSignalEndsThePauseAndIsNotWaitedThrough)
+{
+    signals_install();
+    pthread_t waiting = pthread_self();
+    std::thread signaller([waiting] {
+        std::this_thread::sleep_for(milliseconds(100));
+        pthread_kill(waiting, SIGHUP);
+    });
+    EXPECT_LT(time_of([] { keyboard_pause_seconds(6); }), milliseconds(2000));
+    signaller.join();
     EXPECT_TRUE(wait_line_hung_up());
+    raise(SIGHUP);
+    EXPECT_LT(time_of([] { wait_for_input(2000); }), milliseconds(500));
+    // Taken once: the caller's next test knows, the wait does not spin.
+    EXPECT_GE(time_of([] { wait_for_input(100); }), milliseconds(90));
 }
 
 TEST_F(WaitTest, ABrokenPipeDoesNotKillTheDoor)

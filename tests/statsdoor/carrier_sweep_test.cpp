@@ -1,16 +1,19 @@
-// The carrier lost at every byte the caller is sent, over the whole door run
-// in process: before byte k, where the door's carrier test finds it gone, and
-// between that test and the write of byte k, where the write gives up after
-// its tries. Each run must end the one way the door ends on a lost line, with
-// every file closed and nothing else sent or written.
+// The caller hanging up at every byte the caller is sent, over the whole
+// door run in process, for each way the door can find out: its carrier test
+// before byte k; the write of byte k, which gives up after its tries; SIGHUP
+// while byte k is written; and a read, where the door reads. Each run must end
+// the one way the door ends on a lost line, (**CARRIER DROPPED**) with
+// nothing logged, every file closed and nothing else sent or written.
 #include "platform/files.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,27 +21,84 @@
 namespace {
 
 const std::string CARRIER_DROPPED = "(**CARRIER DROPPED**)";
-const std::string WRITE_FAILED = "Error Writing Character to Com Port.  ";
-const std::string WRITE_FAILED_LOG_LINE =
-    WRITE_FAILED + "KESTREL 3.00 Node (001) Date >12-24-2026 10:00:00\r\n";
 constexpr long SEND_TRIES = 100;
 
 struct Scenario {
     const char* name;
     void (*arrange)(); // what the node holds beyond the sample
+    bool waits_for_a_key;
 };
 
 const Scenario SCENARIOS[] = {
-    {"ThePage", [] {}},
+    {"ThePage", [] {}, true},
     // The report is printed over the page drawn so far, with its pauses.
-    {"TheFatalReport", [] { std::filesystem::remove("quotes.txt"); }},
+    {"TheFatalReport", [] { std::filesystem::remove("quotes.txt"); }, false},
     {"TheRefusalOfACallerWithoutAnsi",
      [] {
          std::vector<std::string> lines = sample_chain_lines();
          lines[13] = "0";
          write_file("CHAIN.TXT", crlf_lines(lines));
-     }},
+     },
+     false},
 };
+
+struct HangUp {
+    const char* name;
+    void (*script)(ScriptedLine& line, long k);
+    // The bytes the caller got, the hang-up coming at byte k.
+    long (*delivered)(long k);
+    // Writes the door made, or -1 where their number is not the point.
+    long (*write_calls)(long k);
+    // The last byte at which the door can still find the hang-up, from the
+    // run without one: later, it ends as it would have anyway.
+    long (*last_cut)(const ScriptedLine& whole_run);
+    // Only a read finds it, so the caller types the key, not the sysop.
+    bool found_by_a_read;
+};
+
+long last_byte(const ScriptedLine& whole_run)
+{
+    return static_cast<long>(whole_run.sent.size()) - 1;
+}
+
+const HangUp HANG_UPS[] = {
+    {"FoundByTheCarrierTest",
+     [](ScriptedLine& line, long k) {
+         if (k == 0)
+             line.carrier = false;
+         else
+             line.drop_carrier_after = k;
+     },
+     [](long k) { return k; }, [](long k) { return k; }, last_byte, false},
+    // The carrier drops between the test and the write: the tries stay.
+    {"FoundByTheWrite", [](ScriptedLine& line, long k) { line.drop_carrier_at_write = k; },
+     [](long k) { return k; }, [](long k) { return k + SEND_TRIES; }, last_byte, false},
+    // The board's own hang-up signal: the byte being written still goes,
+    // the test in front of the next one finds the signal.
+    {"FoundBySighup", [](ScriptedLine& line, long k) { line.hangup_signal_at_write = k; },
+     [](long k) { return k + 1; }, [](long k) { return k + 1; },
+     [](const ScriptedLine& whole_run) { return last_byte(whole_run) - 1; }, false},
+    // Bytes sent after the hang-up are lost; the key prompt's read finds it.
+    {"FoundByARead", [](ScriptedLine& line, long k) { line.hang_up_unseen_after = k; },
+     [](long k) { return k; }, [](long) { return -1L; },
+     [](const ScriptedLine& whole_run) { return whole_run.sent_at_first_read; }, true},
+};
+
+struct Case {
+    Scenario scenario;
+    HangUp hang_up;
+};
+
+// A read finds a hang-up only where the door reads the caller.
+std::vector<Case> all_cases()
+{
+    std::vector<Case> cases;
+    for (const Scenario& scenario : SCENARIOS)
+        for (const HangUp& hang_up : HANG_UPS)
+            if (scenario.waits_for_a_key || !hang_up.found_by_a_read)
+                cases.push_back({scenario, hang_up});
+    return cases;
+}
 
 // The local screen read row after row, so a message written from the middle
 // of a row is found across its wrap.
@@ -58,39 +118,41 @@ std::set<std::string> node_files()
     return names;
 }
 
-class CarrierSweepTest : public DoorTest, public ::testing::WithParamInterface<Scenario> {
+class CarrierSweepTest : public DoorTest, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override
     {
         DoorTest::SetUp();
         write_sample_node(".");
-        GetParam().arrange();
+        GetParam().scenario.arrange();
         files_before = node_files();
     }
 
     // One run from the start, on a line the script sets up; the key the
-    // page waits for is typed on the sysop's keyboard.
-    int run(void (*script)(ScriptedLine& line, long k), long k)
+    // page waits for is typed on the sysop's keyboard, or by the caller
+    // where the caller's read is to find the hang-up.
+    int run(const std::function<void(ScriptedLine&)>& script)
     {
         reset_door_state();
         std::filesystem::remove("STATDAT.NET");
-        script(scripted_line(), k);
-        fake_keyboard().push_back("x");
+        script(scripted_line());
+        if (GetParam().hang_up.found_by_a_read)
+            scripted_line().incoming.push_back('x');
+        else
+            fake_keyboard().push_back("x");
         return run_kestrel_in_process();
     }
 
     // What every ending on a lost line shares: the port closed, every file
-    // closed, only the first k bytes sent, and no file beyond an empty
-    // STATDAT.NET and the log the ending itself writes.
-    void expect_clean_end(long k, const char* log_name)
+    // closed, only the bytes before the hang-up sent, and no file beyond an
+    // empty STATDAT.NET.
+    void expect_clean_end(long delivered)
     {
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(files_open_count(), 0);
-        EXPECT_EQ(scripted_line().sent, full_page.substr(0, static_cast<std::size_t>(k)));
+        EXPECT_EQ(scripted_line().sent, full_page.substr(0, static_cast<std::size_t>(delivered)));
         std::set<std::string> allowed = files_before;
         allowed.insert("STATDAT.NET");
-        if (log_name != nullptr)
-            allowed.insert(log_name);
         for (const std::string& name : node_files()) {
             EXPECT_EQ(allowed.count(name), 1u) << name;
         }
@@ -103,45 +165,33 @@ protected:
     std::string full_page;
 };
 
-TEST_P(CarrierSweepTest, EveryCutEndsThroughTheCarrierMessageOrTheFailedWrite)
+TEST_P(CarrierSweepTest, EveryCutEndsThroughTheCarrierMessage)
 {
-    ASSERT_EQ(run([](ScriptedLine&, long) {}, 0), 0);
+    const HangUp& hang_up = GetParam().hang_up;
+    ASSERT_EQ(run([](ScriptedLine&) {}), 0);
     full_page = scripted_line().sent;
-    ASSERT_FALSE(full_page.empty());
-    const long length = static_cast<long>(full_page.size());
-    std::printf("carrier sweep %s: %ld bytes, %ld runs\n", GetParam().name, length, 2 * length);
+    const long last_cut = hang_up.last_cut(scripted_line());
+    ASSERT_GT(last_cut, 0);
+    std::printf("carrier sweep %s %s: %zu bytes, %ld runs\n", GetParam().scenario.name,
+                hang_up.name, full_page.size(), last_cut + 1);
 
-    for (long k = 0; k < length && !HasFailure(); ++k) {
-        SCOPED_TRACE("carrier lost before byte " + std::to_string(k));
-        const int status = run(
-            [](ScriptedLine& line, long before) {
-                if (before == 0)
-                    line.carrier = false;
-                else
-                    line.drop_carrier_after = before;
-            },
-            k);
+    for (long k = 0; k <= last_cut && !HasFailure(); ++k) {
+        SCOPED_TRACE("hang-up at byte " + std::to_string(k));
+        const int status = run([&](ScriptedLine& line) { hang_up.script(line, k); });
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(screen_shows(CARRIER_DROPPED));
+        EXPECT_FALSE(screen_shows("Error Writing"));
         EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
-        expect_clean_end(k, nullptr);
-    }
-
-    for (long k = 0; k < length && !HasFailure(); ++k) {
-        SCOPED_TRACE("carrier lost while byte " + std::to_string(k) + " was written");
-        std::filesystem::remove("DEBUG.MUL");
-        const int status =
-            run([](ScriptedLine& line, long at) { line.drop_carrier_at_write = at; }, k);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(scripted_line().write_calls, k + SEND_TRIES);
-        EXPECT_TRUE(screen_shows(WRITE_FAILED));
-        EXPECT_FALSE(screen_shows(CARRIER_DROPPED));
-        EXPECT_EQ(read_file("DEBUG.MUL"), WRITE_FAILED_LOG_LINE);
-        expect_clean_end(k, "DEBUG.MUL");
+        if (hang_up.write_calls(k) >= 0) {
+            EXPECT_EQ(scripted_line().write_calls, hang_up.write_calls(k));
+        }
+        expect_clean_end(hang_up.delivered(k));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, CarrierSweepTest, ::testing::ValuesIn(SCENARIOS),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, CarrierSweepTest, ::testing::ValuesIn(all_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.scenario.name) + info.param.hang_up.name;
+                         });
 
 } // namespace

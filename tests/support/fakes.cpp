@@ -4,6 +4,8 @@
 #include "platform/keyboard.h"
 #include "serial/serial.h"
 
+#include <csignal>
+
 namespace {
 
 FakeClock clock_state;
@@ -34,6 +36,12 @@ const KeyboardDriver fake_keyboard_driver = {
     [] { return -1; },
 };
 
+bool hung_up_unseen()
+{
+    return line.hang_up_unseen_after >= 0 &&
+           static_cast<long>(line.sent.size()) >= line.hang_up_unseen_after;
+}
+
 const SerialDriver scripted_driver = {
     [](std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
        std::int32_t baud, std::int16_t flow, std::int16_t use_fossil) {
@@ -47,7 +55,15 @@ const SerialDriver scripted_driver = {
         line.use_fossil = use_fossil;
     },
     [] { line.opened = false; },
-    [] { return static_cast<std::int16_t>(line.incoming.empty() ? 0 : -1); },
+    [] {
+        if (line.sent_at_first_read < 0)
+            line.sent_at_first_read = static_cast<long>(line.sent.size());
+        if (hung_up_unseen()) {
+            line.carrier = false;
+            return static_cast<std::int16_t>(0);
+        }
+        return static_cast<std::int16_t>(line.incoming.empty() ? 0 : -1);
+    },
     [] {
         std::int16_t byte = line.incoming.front();
         line.incoming.pop_front();
@@ -64,6 +80,10 @@ const SerialDriver scripted_driver = {
         }
         if (!line.carrier && line.carrier_watch == 1)
             return static_cast<std::int16_t>(0);
+        if (line.hangup_signal_at_write == static_cast<long>(line.sent.size()))
+            raise(SIGHUP);
+        if (hung_up_unseen())
+            return static_cast<std::int16_t>(1);
         line.sent.push_back(static_cast<char>(byte));
         if (line.drop_carrier_after >= 0 &&
             static_cast<long>(line.sent.size()) >= line.drop_carrier_after)

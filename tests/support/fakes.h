@@ -43,9 +43,18 @@ struct ScriptedLine {
     // The carrier drops while byte k (from 0) is written, after the door's
     // carrier test passed, so that write gives up (-1: never).
     long drop_carrier_at_write = -1;
+    // SIGHUP comes while byte k (from 0) is written; the byte still goes
+    // (-1: never).
+    long hangup_signal_at_write = -1;
+    // The line hangs up once this many bytes were sent, and only a read
+    // tells (-1: never): later bytes are lost, the carrier reads present
+    // until a read finds the line gone.
+    long hang_up_unseen_after = -1;
     // Writes that fail before writes succeed again (-1: every write fails).
     long failing_writes = 0;
     long write_calls = 0;
+    // How many bytes were sent when the door first looked for input.
+    long sent_at_first_read = -1;
     long carrier_tests = 0;
     std::int16_t modem_status = 0;
 };

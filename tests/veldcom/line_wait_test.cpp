@@ -237,13 +237,19 @@ TEST_F(LineWaitTest, TerminateEndsTheDoorAndHandsTheLineBack)
     EXPECT_EQ(lines_of(read_file(snapshot)).at(3 + 1), std::string(80, ' '));
 }
 
-TEST_F(LineWaitTest, AHangUpSignalWithTheCallerStillThereChangesNothing)
+// The board hangs up on a caller whose line still looks alive: SIGHUP alone
+// is the lost carrier, and the line goes back as found.
+TEST_F(LineWaitTest, TheBoardsHangUpSignalIsALostCarrier)
 {
     start_waiting();
+    const auto signalled = Clock::now();
     kill(door_, SIGHUP);
-    EXPECT_EQ(end_within(0.3), -1);
-    pty.hang_up();
-    EXPECT_EQ(end_within(1.0), 0);
+    EXPECT_EQ(end_within(3.0), 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    RecordProperty("seconds_to_end", std::to_string(seconds));
+    std::printf("ended %.3f s after SIGHUP\n", seconds);
+    EXPECT_EQ(pty.slave_settings().c_lflag, pty.initial_settings().c_lflag);
+    expect_carrier_dropped_on_the_sysop_screen();
 }
 
 // Output waits in the driver until the door looks for input or waits; the

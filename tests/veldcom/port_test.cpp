@@ -223,12 +223,36 @@ TEST_F(PortTest, ASendTriesExactlyAHundredTimesThenLogs)
     std::string ch = "x";
     EXPECT_EQ(run_door([&] { remote_send_char(ch); }), 0);
     EXPECT_EQ(scripted_line().write_calls, SEND_TRIES);
-    EXPECT_EQ(scripted_line().carrier_tests, 1);
+    // Once before the tries, none between them, once after: the line is
+    // still there, so it is the line that failed.
+    EXPECT_EQ(scripted_line().carrier_tests, 2);
     const std::string message = "Error Writing Character to Com Port.  ";
     EXPECT_EQ(screen_row_text(1).substr(0, message.size()), message);
     EXPECT_EQ(screen_cursor_row(), 2);
     EXPECT_EQ(read_file("DEBUG.MUL"), message + TITLE + WHEN + "\r\n");
     EXPECT_FALSE(scripted_line().opened);
+}
+
+// The carrier drops while the byte is tried: the hundred tries stay, then
+// the ending is the lost carrier's, never the failed line's.
+TEST_F(PortTest, AHundredFailedTriesOnALineThatHungUpAreALostCarrier)
+{
+    for (std::int16_t trap : {FLAG_OFF, FLAG_ON}) {
+        SCOPED_TRACE(trap ? "trap on" : "trap off");
+        reset_door_state();
+        trapped.clear();
+        set_numbered_error_trap(record_and_continue);
+        open_scripted_line();
+        door.trap_events = trap;
+        scripted_line().drop_carrier_at_write = 0;
+        std::string ch = "x";
+        EXPECT_EQ(run_door([&] { remote_send_char(ch); }), trap ? -1 : 0);
+        EXPECT_EQ(scripted_line().write_calls, SEND_TRIES);
+        EXPECT_EQ(screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos, !trap);
+        EXPECT_EQ(screen_row_text(1).find("Error Writing"), std::string::npos);
+        EXPECT_EQ(trapped, trap ? std::vector<int>{ERR_CARRIER_LOST} : std::vector<int>{});
+        EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+    }
 }
 
 TEST_F(PortTest, TheHundredthTryStillSends)
@@ -298,6 +322,54 @@ TEST_F(PortTest, AnEndRequestEndsTheDoorAtTheNextCarrierCheck)
         EXPECT_EQ(scripted_line().opened, false);
         EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
         signals_reset();
+    }
+}
+
+// SIGHUP with neither terminal hung up is the board hanging up on the
+// caller: a lost carrier like any other, or, with no caller, the end asked.
+struct HangupSignalCase {
+    const char* name;
+    bool local;
+    bool watch_off_first; // the lost carrier waits until the watch is on
+    std::int16_t trap;
+    int status; // of the carrier test, -1 when it returned
+    bool carrier_message;
+};
+
+TEST_F(PortTest, AHangUpSignalEndsTheDoorAsALostCarrierOrInLocalModeAsAnEndRequest)
+{
+    signals_install();
+    const HangupSignalCase cases[] = {
+        {"remote", false, false, FLAG_OFF, 0, true},
+        {"trap on", false, false, FLAG_ON, -1, false},
+        {"watch off, then on", false, true, FLAG_OFF, 0, true},
+        {"local", true, false, FLAG_OFF, 0, false},
+    };
+    for (const HangupSignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_door_state();
+        trapped.clear();
+        set_numbered_error_trap(record_and_continue);
+        if (c.local)
+            run_locally();
+        else
+            open_scripted_line();
+        door.trap_events = c.trap;
+        if (c.watch_off_first)
+            carrier_watch_off();
+        raise(SIGHUP);
+        if (c.watch_off_first) {
+            EXPECT_EQ(carrier_check(0), -1);
+            EXPECT_EQ(carrier_check(0), -1);
+            carrier_watch_on();
+        }
+        EXPECT_EQ(run_door([] { carrier_check(door.trap_events); }), c.status);
+        EXPECT_EQ(screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos,
+                  c.carrier_message);
+        EXPECT_EQ(trapped, c.trap ? std::vector<int>{ERR_CARRIER_LOST} : std::vector<int>{});
+        EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+        // The driver still has its carrier: the signal alone was the hang-up.
+        EXPECT_TRUE(scripted_line().carrier);
     }
 }
 
