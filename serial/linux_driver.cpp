@@ -37,9 +37,9 @@ constexpr int OUTPUT_WAIT_SLICE_MS = 50;
 // The transmit buffer, as a FOSSIL driver's: bytes wait here until the line
 // takes them, in as few writes as it can.
 constexpr std::size_t TRANSMIT_BUFFER_BYTES = 4096;
-// The carrier test asks the line itself at least once in this many bytes;
-// in between it looks at what the driver already knows.
-constexpr int BYTES_BETWEEN_LINE_ASKS = 256;
+// The carrier test asks the line itself at least once in this many bytes
+// and carrier tests; in between it looks at what the driver already knows.
+constexpr int CALLS_BETWEEN_LINE_ASKS = 256;
 
 enum class PortState {
     no_line, // port 0 or never opened: writes succeed into nothing
@@ -63,9 +63,10 @@ struct LinuxPort {
     std::int16_t last_modem_status = 0;
     std::array<char, TRANSMIT_BUFFER_BYTES> transmit{};
     std::size_t transmit_used = 0;
-    // Bytes taken since the line was last asked. At 0 (no output since,
-    // or a wait came) the next carrier test asks.
-    int bytes_since_asked = 0;
+    // Bytes taken and carrier tests since the line was last asked; after a
+    // wait (and at first) the next test asks.
+    int calls_since_asked = 0;
+    bool ask_line_next = true;
 };
 
 LinuxPort port;
@@ -239,7 +240,8 @@ bool hang_up_known()
 // Asks the line itself: its peer's hang-up, or carrier detect.
 bool line_says_carrier_absent()
 {
-    port.bytes_since_asked = 0;
+    port.calls_since_asked = 0;
+    port.ask_line_next = false;
     if (!port.line.has_modem_lines) {
         port.hung_up = peer_hung_up();
         return port.hung_up;
@@ -256,14 +258,13 @@ bool carrier_gone()
 }
 
 // The carrier test made for every byte: between the asks of the line it
-// costs no system call. A loop that sends nothing asks every time. A lost
-// carrier takes with it what the buffer still holds.
+// costs no system call. A lost carrier takes with it what the buffer still
+// holds.
 bool carrier_absent()
 {
     if (port.state != PortState::open)
         return false;
-    const bool ask =
-        port.bytes_since_asked == 0 || port.bytes_since_asked >= BYTES_BETWEEN_LINE_ASKS;
+    const bool ask = port.ask_line_next || ++port.calls_since_asked >= CALLS_BETWEEN_LINE_ASKS;
     const bool absent = ask ? carrier_gone() : hang_up_known();
     if (absent)
         discard_transmit();
@@ -362,7 +363,7 @@ void send_replies(std::string_view replies)
 void begin_wait()
 {
     flush_transmit();
-    port.bytes_since_asked = 0;
+    port.ask_line_next = true;
 }
 
 // One byte as the caller's line carries it: a UTF-8 terminal gets the glyph,
@@ -460,7 +461,7 @@ std::int16_t write_byte(std::int16_t byte)
     if (!transmit_room_for(bytes.size()))
         return GAVE_UP;
     buffer_for_line(bytes);
-    ++port.bytes_since_asked;
+    ++port.calls_since_asked;
     return SENT;
 }
 

@@ -138,7 +138,11 @@ TEST_P(SocketHangUpTest, ThePeerClosingIsALostCarrier)
     open_line("fd", sockets.door_end());
     EXPECT_EQ(serial_carrier_lost(), 0);
     sockets.hang_up();
-    EXPECT_NE(serial_carrier_lost(), 0);
+    // The carrier test asks the line at least once in 256.
+    bool lost = false;
+    for (int test = 0; test < 256 && !lost; ++test)
+        lost = serial_carrier_lost() != 0;
+    EXPECT_TRUE(lost);
     EXPECT_EQ(serial_write_byte('x'), 0);
     EXPECT_EQ(serial_data_waiting(), 0);
 }

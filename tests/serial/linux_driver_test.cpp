@@ -21,6 +21,16 @@ namespace {
 
 constexpr std::int16_t SENT_NONZERO = 0;
 
+// True once serial_carrier_lost says so within tests calls.
+bool carrier_lost_within(int tests)
+{
+    for (int i = 0; i < tests; ++i) {
+        if (serial_carrier_lost() != 0)
+            return true;
+    }
+    return false;
+}
+
 class LinuxDriverTest : public ::testing::Test {
 protected:
     void SetUp() override { library_reset(); }
@@ -197,12 +207,14 @@ TEST_F(LinuxDriverTest, EveryWayOutHandsTheLineBack)
     EXPECT_EQ(cfgetospeed(&back), B4800);
 }
 
+// Between its asks of the line the carrier test looks only at what the
+// driver knows; it asks at least once in 256 tests.
 TEST_F(LinuxDriverTest, HangUpOfTheCallerIsALostCarrier)
 {
     open_line(2400);
     EXPECT_EQ(serial_carrier_lost(), 0);
     pty.hang_up();
-    EXPECT_NE(serial_carrier_lost(), 0);
+    EXPECT_TRUE(carrier_lost_within(256));
     EXPECT_EQ(serial_data_waiting(), 0);
 }
 
@@ -211,7 +223,7 @@ TEST_F(LinuxDriverTest, WritesGiveUpAfterAHangUpOnlyWhileTheCarrierIsWatched)
 {
     open_line(2400);
     pty.hang_up();
-    ASSERT_NE(serial_carrier_lost(), 0);
+    ASSERT_TRUE(carrier_lost_within(256));
     serial_set_carrier_watch(1);
     EXPECT_EQ(serial_write_byte('x'), 0);
     serial_set_carrier_watch(0);
