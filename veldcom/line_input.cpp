@@ -5,15 +5,11 @@
 #include "platform/failures.h"
 #include "platform/screen.h"
 #include "veldcom/keys.h"
+#include "veldcom/line_editor.h"
 #include "veldcom/output.h"
 #include "veldcom/port.h"
 
 namespace {
-
-constexpr char BACKSPACE = '\x08';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char ESCAPE = '\x1b';
-constexpr char TAB = '\t';
 
 void run_hook(void (*hook)())
 {
@@ -26,9 +22,9 @@ void complete_allowed(std::string& allowed, std::int16_t max_length)
     // The default set gets backspace and Enter in single-key mode too, so
     // there they end the input like any other key of the set.
     if (allowed.empty())
-        allowed = std::string(DEFAULT_INPUT_CHARS) + BACKSPACE + CARRIAGE_RETURN;
+        allowed = std::string(DEFAULT_INPUT_CHARS) + EDITOR_BACKSPACE + EDITOR_ENTER;
     else if (max_length != SINGLE_KEY)
-        allowed += {BACKSPACE, CARRIAGE_RETURN};
+        allowed += {EDITOR_BACKSPACE, EDITOR_ENTER};
 }
 
 // Passes of carrier test, poll and hooks until a key that occurs in allowed
@@ -89,24 +85,6 @@ void print_guide_line(std::size_t prompt_width, std::int16_t max_length)
                std::string(static_cast<std::size_t>(max_length), '-') + ")" + COLOUR_CODE + "0");
 }
 
-bool key_ignored(const std::string& key, const std::string& buffer, std::size_t limit)
-{
-    const char ch = key[0];
-    const bool editing = ch == BACKSPACE || ch == CARRIAGE_RETURN;
-    return key.size() > 1 || (buffer.size() >= limit && !editing) || ch == COLOUR_CODE ||
-           ch == ESCAPE || ch == TAB || (ch == BACKSPACE && buffer.empty());
-}
-
-void echo_key(std::string_view echo, const std::string& key)
-{
-    if (echo.empty())
-        door_print(key); // Enter echoes as a lone CR, not a line end
-    else if (key[0] == CARRIAGE_RETURN)
-        door_newline();
-    else
-        door_print(echo);
-}
-
 void read_line(std::string_view echo, std::string_view prompt, std::string& result,
                std::int16_t& max_length, const std::string& allowed, const LineInputHooks& hooks)
 {
@@ -115,8 +93,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
     print_guide_line(prompt_width, max_length);
     door_newline();
     door_print(std::string(prompt) + " ");
-    const std::size_t limit =
-        static_cast<std::size_t>(max_length == 0 ? UNLIMITED_INPUT : max_length);
+    const long limit = max_length == 0 ? UNLIMITED_INPUT : max_length;
     if (door.direct_local_output)
         screen_show_cursor(true);
     std::string buffer;
@@ -124,17 +101,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
     do {
         if (!next_allowed_key(allowed, hooks, key))
             return;
-        if (key_ignored(key, buffer, limit))
-            continue;
-        if (key[0] == BACKSPACE) {
-            buffer.pop_back();
-            erase_back(1);
-            continue;
-        }
-        buffer += key;
-        echo_key(echo, key);
-    } while (key != "\r");
-    buffer.pop_back();
+    } while (editor_take_key(buffer, key, echo, limit) != EditorStep::ended);
     result = buffer;
     if (door.direct_local_output)
         screen_show_cursor(false);

@@ -5,6 +5,7 @@
 #include "platform/screen.h"
 #include "veldcom/ansi.h"
 #include "veldcom/keys.h"
+#include "veldcom/line_editor.h"
 #include "veldcom/output.h"
 #include "veldcom/port.h"
 
@@ -44,10 +45,6 @@ constexpr unsigned char BOX_BOTTOM_LEFT = 0xC8;
 constexpr unsigned char BOX_BOTTOM_RIGHT = 0xBC;
 constexpr std::int16_t BOX_MINIMUM = 2;
 
-constexpr char BACKSPACE = '\x08';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr char ESCAPE = '\x1b';
-constexpr char TAB = '\t';
 constexpr const char* ERASE_ONE = "\x08 \x08";
 
 std::string glyph(unsigned char byte)
@@ -67,13 +64,6 @@ void draw_box_row(unsigned char left_end, unsigned char filling, unsigned char r
     door_print(glyph(right_end));
 }
 
-void set_local_and_remote_colour(std::int16_t foreground, std::int16_t background)
-{
-    if (!door.local_mode)
-        remote_send(ansi_colour_sequence(foreground, background));
-    screen_set_colour(foreground, background);
-}
-
 } // namespace
 
 void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
@@ -81,7 +71,7 @@ void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int
 {
     if (!door.ansi_enabled)
         return;
-    set_local_and_remote_colour(foreground, background);
+    apply_colour_pair_direct({foreground, background});
     door_locate(top, left);
     // right and bottom lie one past the box's edges.
     const auto width = std::max<std::int16_t>(static_cast<std::int16_t>(right - left), BOX_MINIMUM);
@@ -95,7 +85,7 @@ void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int
     door_locate(static_cast<std::int16_t>(top + height - 1), left);
     draw_box_row(BOX_BOTTOM_LEFT, BOX_HORIZONTAL, BOX_BOTTOM_RIGHT, width);
     if (door.direct_local_output)
-        set_local_and_remote_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+        apply_colour_pair_direct(DEFAULT_COLOUR_PAIR);
     else
         print_console("\x1b[0m");
     door_newline();
@@ -144,51 +134,6 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
     }
 }
 
-namespace {
-
-// Whether the key goes into the line; beeps for those that do not.
-bool key_accepted(const std::string& key, const std::string& buffer, std::int16_t max_length)
-{
-    const char ch = key[0];
-    const bool editing = key.size() == 1 && (ch == BACKSPACE || ch == CARRIAGE_RETURN);
-    const bool full = static_cast<long>(buffer.size()) >= max_length;
-    if (key.size() > 1 || (full && !editing) || ch == COLOUR_CODE || ch == ESCAPE || ch == TAB) {
-        door_beep();
-        return false;
-    }
-    return true;
-}
-
-void echo_key(std::string_view mask, const std::string& key)
-{
-    if (mask.empty())
-        door_print(key); // CR echoes as a bare CR
-    else if (key[0] == CARRIAGE_RETURN)
-        door_newline();
-    else
-        door_print(mask);
-}
-
-// Takes one key into the line; true once it was the CR that ends it.
-bool take_key(std::string& buffer, const std::string& key, std::string_view mask,
-              std::int16_t max_length)
-{
-    if (!key_accepted(key, buffer, max_length))
-        return false;
-    if (key[0] == BACKSPACE) {
-        if (!buffer.empty()) {
-            buffer.pop_back();
-            erase_back(1);
-        }
-        return false;
-    }
-    buffer += key;
-    echo_key(mask, key);
-    return key[0] == CARRIAGE_RETURN;
-}
-
-} // namespace
-
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
 {
     if (door.direct_local_output)
@@ -207,11 +152,13 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             idle_until(deadline);
             continue;
         }
-        if (take_key(buffer, key, mask, max_length))
+        const EditorStep step = editor_take_key(buffer, key, mask, max_length);
+        if (step == EditorStep::ended)
             break;
+        if (step == EditorStep::refused)
+            door_beep();
         deadline = clock_deadline_after(timeout); // every key, beeped or not, restarts it
     }
-    buffer.pop_back(); // the CR
     if (door.direct_local_output)
         screen_show_cursor(false);
     return buffer;
