@@ -100,9 +100,12 @@ void print_console(std::string_view text)
 
 void apply_colour_direct(int value)
 {
-    if (!door.ansi_enabled)
-        return;
-    const ColourPair pair = colour_pair_for(value);
+    if (door.ansi_enabled)
+        apply_colour_pair_direct(colour_pair_for(value));
+}
+
+void apply_colour_pair_direct(ColourPair pair)
+{
     if (!door.local_mode)
         remote_send(ansi_colour_sequence(pair.foreground, pair.background));
     screen_set_colour(pair.foreground, pair.background);

@@ -28,6 +28,9 @@ void print_direct(std::string_view text);
 void print_console(std::string_view text);
 void apply_colour_direct(int value);
 void apply_colour_console(int value);
+// The colour change of the direct method for a pair, with ANSI on: the
+// sequence to the caller (unless local), then the local colour.
+void apply_colour_pair_direct(ColourPair pair);
 void door_newline();
 void door_beep();
 void remote_send(std::string_view text);
