@@ -45,13 +45,14 @@ fuzz: asan
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh $(ASAN_BUILD)
 
 # The figures of docs/performance.md: the whole door over pseudo-terminals
-# against cat, then the in-process benchmarks. A build of its own, so the
-# benchmarks never slow down `make check`.
+# against cat, a busy board of 100 doors waiting at once, then the in-process
+# benchmarks. A build of its own, so the benchmarks never slow down `make check`.
 bench:
 	@bench/check_tools.sh
 	cmake -S . -B $(BENCH_BUILD) -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target kestrel text_file_bench byte_cat idle_floor kestrel_micro_bench
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
+	python3 bench/busy_board.py --build $(BENCH_BUILD)
 	$(BENCH_BUILD)/bench/kestrel_micro_bench
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h')

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""A busy board: N doors at once, all waiting at their key prompts.
+
+Every door runs in the same scratch copy of examples/node (the caller at
+38400 on a port at 115200, COM2), each with its caller's line on a
+pseudo-terminal of its own (KESTREL_COM2=/dev/pts/N) and no sysop console
+(KESTREL_CONSOLE=none), as a board of many telnet nodes runs them. This script
+plays every caller.
+
+Reported:
+  start      time from starting the first door to the last of the N pages
+             having reached its caller (the key prompt), beside the time the
+             script took to start them all
+  processor  the N doors' processor time together over --wait-seconds while
+             all wait for a key, as a share of one processor, and their
+             wake-ups per second
+  memory     private memory of each waiting door (Private_Clean +
+             Private_Dirty of /proc/PID/smaps_rollup): median and largest
+Then every caller types a key and every door must end with status 0.
+"""
+
+import argparse
+import os
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from run_bench import PROMPT_END, Pty, cpu_ns, fail, make_node, wakeups
+
+TIMEOUT = 60.0
+CPU_GOAL_PERCENT = 2.0
+PRIVATE_GOAL_KB = 1024
+
+
+def private_kb(pid):
+    """Memory only this process holds: its private clean and dirty pages."""
+    total = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                total += int(line.split()[1])
+    return total
+
+
+def start_doors(kestrel, node, count):
+    doors = []
+    for _ in range(count):
+        caller = Pty()
+        env = {"PATH": "/usr/bin:/bin", "KESTREL_COM2": caller.name, "KESTREL_CONSOLE": "none"}
+        process = subprocess.Popen([kestrel, "CHAIN.TXT"], cwd=node, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        doors.append((process, caller))
+    return doors
+
+
+def pump_all(doors, until, timeout):
+    """Reads every caller's line until until() holds; False on timeout."""
+    by_master = {caller.master: caller for _, caller in doors}
+    poller = select.poll()
+    for master in by_master:
+        poller.register(master, select.POLLIN)
+    deadline = time.perf_counter() + timeout
+    while not until():
+        left = deadline - time.perf_counter()
+        if left <= 0:
+            return False
+        for master, _ in poller.poll(min(left, 0.05) * 1000):
+            if not by_master[master].read_some():
+                poller.unregister(master)
+    return True
+
+
+def all_prompted(doors):
+    return all(PROMPT_END.search(caller.received) for _, caller in doors)
+
+
+def measure(kestrel, node, count, wait_seconds):
+    start = time.perf_counter()
+    doors = start_doors(kestrel, node, count)
+    started = time.perf_counter() - start
+    try:
+        if not pump_all(doors, lambda: all_prompted(doors), TIMEOUT):
+            fail(f"{sum(1 for _, c in doors if not PROMPT_END.search(c.received))} of {count} "
+                 f"pages did not reach their callers within {TIMEOUT:.0f} s")
+        to_prompts = max(caller.last_arrival for _, caller in doors) - start
+        time.sleep(0.5)  # every door into its wait
+        pids = [process.pid for process, _ in doors]
+        cpu_before = sum(cpu_ns(pid) for pid in pids)
+        woken_before = sum(wakeups(pid) for pid in pids)
+        watch_start = time.perf_counter()
+        pump_all(doors, lambda: time.perf_counter() - watch_start >= wait_seconds, wait_seconds + 1)
+        elapsed = time.perf_counter() - watch_start
+        used = (sum(cpu_ns(pid) for pid in pids) - cpu_before) / 1e9
+        woken = sum(wakeups(pid) for pid in pids) - woken_before
+        private = sorted(private_kb(pid) for pid in pids)
+        for _, caller in doors:
+            os.write(caller.master, b"x")
+        ended = lambda: all(process.poll() is not None for process, _ in doors)
+        if not pump_all(doors, ended, TIMEOUT):
+            fail("not every door ended after its caller's key")
+        failed = [process.returncode for process, _ in doors if process.returncode != 0]
+        if failed:
+            fail(f"{len(failed)} doors ended with a status other than 0: {failed[:5]}")
+    finally:
+        for process, caller in doors:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            caller.close()
+    return {"started_s": started, "to_prompts_s": to_prompts, "seconds": elapsed, "cpu_s": used,
+            "percent": 100 * used / elapsed, "wakeups_per_s": woken / elapsed,
+            "private_median_kb": statistics.median(private), "private_max_kb": private[-1]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="build directory holding statsdoor/kestrel")
+    parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--doors", type=int, default=100)
+    parser.add_argument("--wait-seconds", type=float, default=5.0)
+    args = parser.parse_args()
+    kestrel = os.path.join(os.path.abspath(args.build), "statsdoor", "kestrel")
+    if not os.access(kestrel, os.X_OK):
+        fail(f"{kestrel} is not built")
+
+    with tempfile.TemporaryDirectory(prefix="kestrel-busy-") as work_dir:
+        node = make_node(args.source, work_dir, 38400, 115200)
+        print(f"busy board: {args.doors} doors in one node directory, each on a pty of its own, "
+              f"no sysop console; load average {os.getloadavg()[0]:.2f}")
+        m = measure(kestrel, node, args.doors, args.wait_seconds)
+        print(f"  all {args.doors} pages at their callers: {m['to_prompts_s'] * 1000:.0f} ms after "
+              f"the first door started (the last started at {m['started_s'] * 1000:.0f} ms)")
+        print(f"  all {args.doors} waiting for a key: {m['cpu_s'] * 1000:.2f} ms of processor in "
+              f"{m['seconds']:.2f} s = {m['percent']:.3f}% of one processor together, "
+              f"{m['wakeups_per_s']:.0f} wake-ups/s  (goal: under {CPU_GOAL_PERCENT:g}%)")
+        print(f"  private memory per waiting door: {m['private_median_kb']:.0f} KB median, "
+              f"{m['private_max_kb']} KB largest  (goal: under {PRIVATE_GOAL_KB} KB)")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
