@@ -75,6 +75,11 @@ struct DoorContext {
     // Where the drop files are: empty for the working directory, else a
     // directory ending in "/" (a board that names its drop file by path).
     std::string drop_file_directory;
+    // The caller's line a DOOR32.SYS run is on, as a line value ("telnet:5",
+    // "fd:5", "stdio" or KESTREL_LINE's); empty for a local run and for the
+    // drop files that name a port. A run with one is never local and its rate
+    // is never refused.
+    std::string line_value;
 };
 
 // The door context of this run.

@@ -151,6 +151,7 @@ std::optional<Terminal> choose_terminal(ConsoleChoice choice)
 {
     switch (choice) {
     case ConsoleChoice::from_environment:
+    case ConsoleChoice::from_environment_line_unsettled:
         if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
             return terminal_named(*named);
         if (stdio_held_for_caller)
@@ -371,7 +372,8 @@ void console_open(ConsoleChoice choice)
 {
     console_close();
     stdio_held_for_caller =
-        choice == ConsoleChoice::from_environment && line_variable_names_stdio();
+        choice == ConsoleChoice::from_environment_line_unsettled ||
+        (choice == ConsoleChoice::from_environment && line_variable_names_stdio());
     if (stdio_held_for_caller)
         process_set_stderr_is_line(true);
     std::optional<Terminal> terminal = choose_terminal(choice);
@@ -415,7 +417,7 @@ void console_reset()
     stdio_held_for_caller = false;
 }
 
-void console_run_is_local()
+void console_stdio_is_not_line()
 {
     if (!stdio_held_for_caller)
         return;

@@ -12,7 +12,10 @@
 
 enum class ConsoleChoice {
     from_environment, // KESTREL_CONSOLE, else standard input/output if a terminal
-    standard_io,      // standard input/output if a terminal, whatever KESTREL_CONSOLE says
+    // The same, with standard input/output held back as for a line variable
+    // saying "stdio": the drop file to be read names the caller's line.
+    from_environment_line_unsettled,
+    standard_io, // standard input/output if a terminal, whatever KESTREL_CONSOLE says
     none,
 };
 
@@ -25,10 +28,11 @@ void console_close();
 // a fresh start within the process.
 void console_reset();
 
-// The run is local (no caller's line is opened): standard input/output held
-// back for a caller become the console, as from_environment would have
-// chosen without the line variable.
-void console_run_is_local();
+// The caller's line is not standard input/output (a local run opens none, or
+// the drop file named another line): standard input/output held back for a
+// caller become the console, as from_environment would have chosen without
+// the line variable.
+void console_stdio_is_not_line();
 bool console_is_open();
 
 // Descriptor the keyboard is read from, or -1; the wait polls it.

@@ -92,6 +92,8 @@ std::optional<std::string> line_value_for_port(std::int16_t port_number)
         return std::nullopt;
     if (auto line = process_env("KESTREL_LINE"))
         return line;
+    if (!serial_named_line().empty())
+        return serial_named_line();
     if (port_number > 0) {
         std::string name = "KESTREL_COM" + std::to_string(port_number);
         if (auto line = process_env(name.c_str()))

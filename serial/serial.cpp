@@ -6,6 +6,7 @@
 namespace {
 
 const SerialDriver* installed_driver = nullptr;
+std::string named_line;
 
 const SerialDriver& driver()
 {
@@ -17,6 +18,16 @@ const SerialDriver& driver()
 void serial_install_driver(const SerialDriver* driver)
 {
     installed_driver = driver;
+}
+
+void serial_name_line(const std::string& value)
+{
+    named_line = value;
+}
+
+const std::string& serial_named_line()
+{
+    return named_line;
 }
 
 void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
@@ -72,4 +83,5 @@ std::int16_t serial_modem_status()
 void serial_reset()
 {
     serial_install_driver(nullptr);
+    named_line.clear();
 }

@@ -1,13 +1,15 @@
 // The serial port driver: the caller's line as the door sees a PC's UART or
 // FOSSIL. Arguments and results are 16-bit unless noted.
 //
-// Behind a port number stands, in this order: KESTREL_LINE, KESTREL_COM<n>,
-// then /dev/ttyS0-3 for COM1-COM4 (and their base addresses). Port 0 and a
-// port never opened send nothing and report success; a port with no device,
-// or one that cannot be opened, leaves writes failing.
+// Behind a port number stands, in this order: KESTREL_LINE, the line a drop
+// file named, KESTREL_COM<n>, then /dev/ttyS0-3 for COM1-COM4 (and their base
+// addresses). Port 0 and a port never opened send nothing and report
+// success; a port with no device, or one that cannot be opened, leaves
+// writes failing.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
                  std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);
@@ -39,3 +41,9 @@ struct SerialDriver {
 void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver
 // The Linux driver again.
 void serial_reset();
+
+// The caller's line a drop file names (DOOR32.SYS: "telnet:N", "fd:N" or
+// "stdio"), behind every port after KESTREL_LINE; empty names none. door_init
+// sets it before every open.
+void serial_name_line(const std::string& value);
+const std::string& serial_named_line();

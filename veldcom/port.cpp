@@ -65,15 +65,19 @@ void door_init()
 {
     if (process_command_line_upper().find(LIBRARY_ID_SWITCH) != std::string::npos)
         show_library_banner();
-    if (door.baud_rate == 0) {
+    // A line the drop file names (a socket, standard input/output) carries a
+    // caller whatever rate the board wrote.
+    const bool line_named = !door.line_value.empty();
+    if (door.baud_rate == 0 && !line_named) {
         door.local_mode = FLAG_ON;
-        console_run_is_local();
+        console_stdio_is_not_line();
         return;
     }
-    if (!is_accepted_rate(door.baud_rate))
+    if (!line_named && !is_accepted_rate(door.baud_rate))
         refuse_line_rate();
     // A port that does not open is not reported: writes to it fail and the
     // failed send is logged.
+    serial_name_line(door.line_value);
     serial_open(door.port_number, door.irq, door.data_bits, door.parity, door.baud_rate,
                 door.flow_control, door.use_fossil);
     door.port_state = "OPEN";

@@ -1,14 +1,17 @@
 // Drop files as boards of today write them (tests/fixtures/dropfiles), read
 // to the values the sysop of each board would expect.
 #include "doormdm/chain_txt.h"
+#include "doormdm/door32_sys.h"
 #include "doormdm/door_context.h"
 #include "doormdm/door_sys.h"
 #include "doormdm/dorinfo.h"
 #include "platform/files.h"
 #include "support/door_test.h"
+#include "support/pty_pair.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -37,7 +40,8 @@ std::string fed_fields(const DoorContext& c)
         << "screen_lines " << c.screen_lines << "\n"
         << "screen_width " << c.screen_width << "\n"
         << "com_port " << c.com_port << "\n"
-        << "seconds_left " << c.seconds_left << "\n";
+        << "seconds_left " << c.seconds_left << "\n"
+        << "line_value [" << c.line_value << "]\n";
     return out.str();
 }
 
@@ -50,6 +54,7 @@ struct Fixture {
     std::string file; // below FIXTURES, named as the board names it
     std::function<void()> read;
     std::function<void(DoorContext&)> expected;
+    std::optional<std::string> kestrel_line = std::nullopt; // as the sysop sets it
 };
 
 const Fixture FIXTURE_FILES[] = {
@@ -207,6 +212,81 @@ const Fixture FIXTURE_FILES[] = {
          c.security_level = 50;
          c.seconds_left = 1800;
      }},
+    // Synchronet: the telnet caller's socket, its version with two blanks,
+    // LF line ends.
+    {"synchronet-telnet/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Tom Alder";
+         c.user_name = "GREYWING";
+         c.security_level = 60;
+         c.seconds_left = 2700;
+         c.caller_ansi = -1;
+         c.node_number = 3;
+         c.line_value = "telnet:1424";
+     }},
+    // Synchronet's stdio doors get comm type 0: local, unless the sysop says
+    // the caller is on standard input/output.
+    {"synchronet-stdio/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Tom Alder";
+         c.user_name = "GREYWING";
+         c.security_level = 60;
+         c.seconds_left = 2700;
+         c.caller_ansi = -1;
+         c.node_number = 3;
+     }},
+    {"synchronet-stdio/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Tom Alder";
+         c.user_name = "GREYWING";
+         c.security_level = 60;
+         c.seconds_left = 2700;
+         c.caller_ansi = -1;
+         c.node_number = 3;
+         c.line_value = "stdio";
+     },
+     "stdio"},
+    // ENiGMA: telnet with no handle, the caller on standard input/output;
+    // CR LF.
+    {"enigma-telnet/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Alice Marsh";
+         c.user_name = "Marshbird";
+         c.security_level = 50;
+         c.seconds_left = 7200;
+         c.caller_ansi = -1;
+         c.node_number = 2;
+         c.line_value = "stdio";
+     }},
+    // Mystic: telnet on descriptor 0.
+    {"mystic-telnet/DOOR32.SYS", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 115200;
+         c.real_name = "Dave Hollis";
+         c.user_name = "Dave Hollis";
+         c.security_level = 255;
+         c.seconds_left = 86400;
+         c.caller_ansi = -1;
+         c.node_number = 1;
+         c.line_value = "telnet:0";
+     }},
+    // WWIV 5 on Linux writes comm type 0 for telnet callers too, and seconds
+    // where minutes belong: read as written, a local call of 59 hours. Its
+    // doors are better started on chain.txt.
+    {"wwiv5-door32/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Mara Quill";
+         c.user_name = "NIGHTHAWK";
+         c.security_level = 255;
+         c.seconds_left = 212400;
+         c.caller_ansi = -1;
+         c.node_number = 2;
+     }},
 };
 
 class RealDropFilesTest : public DoorTest {};
@@ -220,11 +300,13 @@ TEST_F(RealDropFilesTest, EachReadsToTheValuesItsBoardMeant)
         const std::filesystem::path source = FIXTURES / fixture.file;
         std::filesystem::copy_file(source, scratch.path() / source.filename());
 
+        const ScopedEnv line("KESTREL_LINE", fixture.kestrel_line);
         fixture.read();
 
         DoorContext expected;
         fixture.expected(expected);
-        EXPECT_EQ(fed_fields(door), fed_fields(expected)) << fixture.file;
+        EXPECT_EQ(fed_fields(door), fed_fields(expected))
+            << fixture.file << " KESTREL_LINE=" << fixture.kestrel_line.value_or("(unset)");
         EXPECT_EQ(files_open_count(), 0) << fixture.file;
     }
 }

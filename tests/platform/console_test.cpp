@@ -475,7 +475,7 @@ TEST_F(ConsoleTest, AStdioLineHoldsStandardErrorForTheCallerUntilTheRunIsLocal)
         console_open(ConsoleChoice::from_environment);
         EXPECT_EQ(process_stderr_is_line(), c.held)
             << c.line.value_or("-") << " " << c.com3.value_or("-");
-        console_run_is_local();
+        console_stdio_is_not_line();
         EXPECT_FALSE(process_stderr_is_line());
         EXPECT_FALSE(console_is_open());
     }

@@ -342,10 +342,19 @@ TEST(LinuxDriverPortTest, LineBehindEachPort)
     EXPECT_EQ(line_value_for_port(1001), std::nullopt);
     EXPECT_EQ(line_value_for_port(-1), std::nullopt);
 
+    // A line the drop file names stands behind every port but 0, before
+    // KESTREL_COM<n>.
+    serial_name_line("telnet:5");
+    EXPECT_EQ(line_value_for_port(2), "telnet:5");
+    EXPECT_EQ(line_value_for_port(5), "telnet:5");
+    EXPECT_EQ(line_value_for_port(0), std::nullopt);
+
+    // KESTREL_LINE before all of them.
     ScopedEnv line("KESTREL_LINE", "/dev/pts/9");
     EXPECT_EQ(line_value_for_port(2), "/dev/pts/9");
     EXPECT_EQ(line_value_for_port(10), "/dev/pts/9");
     EXPECT_EQ(line_value_for_port(0), std::nullopt);
+    serial_name_line("");
 }
 
 } // namespace

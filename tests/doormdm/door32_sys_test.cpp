@@ -1,0 +1,146 @@
+#include "doormdm/door32_sys.h"
+
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "support/door_test.h"
+#include "support/drop_files.h"
+#include "support/pty_pair.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> door32_lines()
+{
+    return {"2",  "7", "19200", "Kestrel's Test BBS 1.0", "12", "Alice Marsh", "Marshbird", "50",
+            "45", "1", "4"};
+}
+
+std::vector<std::string> with_lines(std::vector<std::pair<int, std::string>> replaced)
+{
+    std::vector<std::string> lines = door32_lines();
+    for (const auto& [line_number, text] : replaced)
+        lines.at(line_number - 1) = text;
+    return lines;
+}
+
+void write_door32_sys(const std::vector<std::string>& lines)
+{
+    write_file("DOOR32.SYS", crlf_lines(lines));
+}
+
+std::string padded(const std::string& text, std::size_t width)
+{
+    return text + std::string(width - text.size(), ' ');
+}
+
+class Door32SysTest : public DoorTest {
+protected:
+    ScopedEnv no_line{"KESTREL_LINE", std::nullopt};
+};
+
+TEST_F(Door32SysTest, FillsTheCallersFieldsAndLeavesTheOthers)
+{
+    door.bbs_name = "The Rusty Anchor";
+    door.com_port = 3;
+    door.port_speed = 38400;
+    door.age = 34;
+    write_door32_sys(door32_lines());
+
+    read_door32_sys();
+
+    EXPECT_EQ(door.caller_baud, 19200);
+    EXPECT_EQ(door.real_name.str(), padded("Alice Marsh", 40));
+    EXPECT_EQ(door.user_name.str(), padded("Marshbird", 30));
+    EXPECT_EQ(door.security_level, 50);
+    EXPECT_EQ(door.seconds_left, 2700);
+    EXPECT_EQ(door.caller_ansi, FLAG_ON);
+    EXPECT_EQ(door.node_number, 4);
+    EXPECT_EQ(door.line_value, "telnet:7");
+    // Neither the board's software nor the record number is a name.
+    EXPECT_EQ(door.bbs_name.str(), padded("The Rusty Anchor", 40));
+    EXPECT_EQ(door.com_port, 3);
+    EXPECT_EQ(door.port_speed, 38400);
+    EXPECT_EQ(door.age, 34);
+    EXPECT_EQ(files_open_count(), 0);
+}
+
+TEST_F(Door32SysTest, LineByLineConversions)
+{
+    const std::vector<LineCase> cases = {
+        {3, "115200", field::caller_baud, 115200},
+        {3, "0", field::caller_baud, 0},
+        {9, "45", field::seconds_left, 2700},
+        {9, "0.5", field::seconds_left, 30},
+        {9, "0.125", field::seconds_left, 8}, // 7.5 to the even neighbour
+        {9, "0", field::seconds_left, 0},
+        {10, "0", field::caller_ansi, 0},
+        {10, "1", field::caller_ansi, -1},
+        {10, "2", field::caller_ansi, -1}, // AVATAR speaks ANSI too
+        {10, "4", field::caller_ansi, -1},
+        {10, "-1", field::caller_ansi, 0},
+        {10, "", field::caller_ansi, 0},
+    };
+    expect_line_conversions(cases, [](int line, const std::string& text) {
+        write_door32_sys(with_lines({{line, text}}));
+        read_door32_sys();
+    });
+}
+
+TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
+{
+    struct Case {
+        std::string comm_type;
+        std::string handle;
+        std::optional<std::string> kestrel_line;
+        std::string line_value;
+    };
+    const std::vector<Case> cases = {
+        {"2", "7", std::nullopt, "telnet:7"},
+        {"2", "0", std::nullopt, "telnet:0"},
+        {"1", "7", std::nullopt, "fd:7"},
+        {"1", "0", std::nullopt, "fd:0"},
+        {"2", "-1", std::nullopt, "stdio"},
+        {"1", "-1", std::nullopt, "stdio"},
+        {"0", "7", std::nullopt, ""},
+        {"0", "-1", std::nullopt, ""},
+        {"3", "7", std::nullopt, ""}, // no comm type we know: no caller's line
+        {"2", "7", "stdio", "stdio"},
+        {"0", "0", "stdio", "stdio"}, // WWIV 5 writes 0 for its telnet callers
+        {"0", "-1", "/dev/ttyUSB0", "/dev/ttyUSB0"},
+    };
+    for (const Case& c : cases) {
+        reset_door_state();
+        const ScopedEnv line("KESTREL_LINE", c.kestrel_line);
+        write_door32_sys(with_lines({{1, c.comm_type}, {2, c.handle}}));
+        read_door32_sys();
+        EXPECT_EQ(door.line_value, c.line_value)
+            << c.comm_type << "/" << c.handle << " KESTREL_LINE=" << c.kestrel_line.value_or("-");
+    }
+}
+
+TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)
+{
+    std::vector<std::string> lines = door32_lines();
+    lines.resize(10);
+    write_door32_sys(lines);
+    try {
+        read_door32_sys();
+        FAIL() << "a 10-line DOOR32.SYS was read without failing";
+    } catch (const RuntimeError& failure) {
+        EXPECT_EQ(failure.number, ERR_INPUT_PAST_END);
+    }
+    EXPECT_EQ(door.seconds_left, 2700);
+    EXPECT_EQ(door.node_number, 0);
+    EXPECT_EQ(door.line_value, "");
+}
+
+TEST_F(Door32SysTest, MissingFileIsReportedByItsName)
+{
+    expect_missing_file_report("DOOR32.SYS not found Error!", [] { read_door32_sys(); });
+}
+
+} // namespace
