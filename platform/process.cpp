@@ -17,6 +17,7 @@
 
 namespace {
 
+std::vector<std::string> arguments;
 std::string command_line;
 std::vector<RestoreAction> restore_actions;
 // Read by signal handlers: stderr_is_line with it.
@@ -143,12 +144,19 @@ void process_install_last_resort()
 
 void process_set_arguments(int argc, char** argv)
 {
+    arguments.clear();
     command_line.clear();
     for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
         if (i > 1)
             command_line.push_back(' ');
         command_line += argv[i];
     }
+}
+
+const std::vector<std::string>& process_arguments()
+{
+    return arguments;
 }
 
 const std::string& process_command_line()

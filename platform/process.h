@@ -3,12 +3,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <termios.h>
 
 // Remembers argv; the command line is the arguments joined by single blanks,
 // as DOS handed a program its command tail.
 void process_set_arguments(int argc, char** argv);
+// The arguments after the program's name, each as given (a path holding a
+// blank is one argument).
+const std::vector<std::string>& process_arguments();
 const std::string& process_command_line();
 // The command line as the door searches it: leading blanks dropped and a-z
 // upper-cased, nothing else changed.

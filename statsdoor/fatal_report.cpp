@@ -1,8 +1,9 @@
 #include "statsdoor/fatal_report.h"
 
+#include "doormdm/door_run.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "statsdoor/startup.h"
 #include "veldcom/output.h"
 #include "veldcom/port.h"
 
@@ -46,5 +47,5 @@ void fatal_error_report(const RuntimeError& failure, const std::string& error_st
 
 void stop_on_uncaught_failure(const RuntimeError& failure)
 {
-    process_stop_plainly(std::string("KESTREL stopped: ") + failure.what());
+    door_stop_on_failure(PROGRAM_NAME, failure);
 }

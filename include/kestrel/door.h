@@ -14,10 +14,13 @@
 #pragma once
 
 #include "doormdm/chain_txt.h"
+#include "doormdm/door32_sys.h"
 #include "doormdm/door_context.h"
+#include "doormdm/door_run.h"
 #include "doormdm/door_sys.h"
 #include "doormdm/dorinfo.h"
 #include "doormdm/drop_file.h"
+#include "doormdm/drop_file_choice.h"
 #include "doormdm/field_input.h"
 #include "doormdm/status_line.h"
 #include "platform/clock.h"

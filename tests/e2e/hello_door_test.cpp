@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,72 @@ TEST_F(HelloDoorTest, TheCallersBackspaceAndCursorKeysEditTheName)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     RecordProperty("seconds_from_esc_to_end", std::to_string(seconds));
     EXPECT_LT(seconds, 3.0) << "the door ended " << seconds << " s after the ESC";
+}
+
+// WWIV 5: the door in a directory of its own, chain.txt named by its path in
+// the node's temp directory, the caller on standard input/output.
+TEST_F(HelloDoorTest, RunsUnderWwiv5WithChainTxtByPathAndTheCallerOnStdio)
+{
+    const fs::path temp = scratch.path() / "wwiv" / "e" / "1" / "temp";
+    fs::create_directories(temp);
+    std::string chain = read_file(EXAMPLES / "node" / "CHAIN.TXT");
+    // A telnet caller at 38400 (lines 20 and 31) instead of the sysop.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < chain.size();) {
+        const std::size_t end = chain.find("\r\n", start);
+        lines.push_back(chain.substr(start, end - start));
+        start = end + 2;
+    }
+    lines.at(19) = lines.at(30) = "38400";
+    std::string wwiv5_chain;
+    for (const std::string& line : lines)
+        wwiv5_chain += line + "\n";
+    write_file(temp / "chain.txt", wwiv5_chain);
+
+    DoorRunOptions run = options(CallerLine::stdio, {(temp / "chain.txt").string()});
+    run.line_variable = "KESTREL_LINE";
+    DoorProcess door(run);
+    answer_and_end(door);
+    // The caller's terminal gets the door, not the sysop's mirror.
+    EXPECT_EQ(door.caller_received().find("HELLO DOOR"), std::string::npos);
+    EXPECT_EQ(read_file(temp / "chain.txt"), wwiv5_chain);
+}
+
+// A board that hands the caller over as a telnet socket and says so in
+// DOOR32.SYS: the socket at the descriptor the file names, nothing in the
+// environment.
+TEST_F(HelloDoorTest, RunsOnTheTelnetSocketDoor32SysNames)
+{
+    const fs::path node = scratch.path() / "node 1";
+    fs::create_directories(node);
+    write_file(node / "door32.sys", "2\n" + std::to_string(CALLER_SOCKET_FD) +
+                                        "\n38400\nTest BBS 1.0\n7\nMara Quill\nNIGHTHAWK\n"
+                                        "255\n59\n1\n1\n");
+    DoorRunOptions run = options(CallerLine::telnet_socket, {(node / "door32.sys").string()});
+    run.socket_kind = StreamSockets::Kind::unix_pair;
+    DoorProcess door(run);
+    // The caller's client asks for the door to echo and to suppress go-ahead.
+    door.send_caller(std::string("\xFF\xFD\x01\xFF\xFD\x03", 6));
+    ASSERT_TRUE(door.wait_for_caller(std::string("\xFF\xFB\x01\xFF\xFB\x03", 6)))
+        << door.caller_received();
+    answer_and_end(door);
+    // The sysop's status line: the handle of line 7, the rate of line 3.
+    const std::string status = read_snapshot(door.snapshot_path()).row_text(25);
+    EXPECT_EQ(status.rfind("NIGHTHAWK \u2502 38400 Baud", 0), 0u) << status;
+}
+
+// ENiGMA's way: telnet with no handle, the caller on standard input/output
+// and no line variable. Standard input/output are then the caller's, not the
+// sysop's console.
+TEST_F(HelloDoorTest, RunsOnStandardInputOutputWhenDoor32SysNamesNoHandle)
+{
+    write_file(door_directory() / "door32.sys",
+               "2\r\n-1\r\n38400\r\nENiGMA 0.0.14\r\n3\r\nAlice Marsh\r\nMarshbird\r\n"
+               "50\r\n120\r\n1\r\n2\r\n");
+    DoorProcess door(options(CallerLine::stdio, {"door32.sys"}));
+    answer_and_end(door);
+    EXPECT_EQ(door.caller_received().find("HELLO DOOR"), std::string::npos);
+    EXPECT_EQ(door.caller_received().find("\x1b[?25"), std::string::npos);
 }
 
 } // namespace

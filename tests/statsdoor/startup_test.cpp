@@ -53,39 +53,6 @@ protected:
     ScopedEnv no_instance{"WWIV_INSTANCE", std::nullopt};
 };
 
-TEST(DropFileDirectoryTest, TheWordNamingTheDropFileGivesItsDirectory)
-{
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, ""},
-        {{"CHAIN.TXT"}, ""},
-        {{"/home/wwiv/e/1/temp/chain.txt"}, "/home/wwiv/e/1/temp/"},
-        {{"/Home/WWIV/Temp1/Chain.Txt"}, "/Home/WWIV/Temp1/"},
-        {{"  ./chain.txt"}, "./"},
-        {{"/bbs/temp/door.sys"}, "/bbs/temp/"},
-        {{"/bbs/temp/DORINFO1.DEF"}, "/bbs/temp/"},
-        // The drop file the command line chooses decides, not the first path.
-        {{"/a/chain.txt", "/b/door.sys"}, "/b/"},
-        {{"/a/door.sys", "CHAIN.TXT"}, "/a/"},
-        {{"/a/chain.txt", "CHAIN.TXT"}, ""},
-        {{"/a/chain.txt", "/b/chain.txt"}, "/b/"},
-        // A word that only holds the name is no drop file named by path.
-        {{"/a/chain.txt.bak"}, ""},
-        {{"/a/dorinfo2.def"}, ""},
-        {{"C:\\WWIV\\TEMP\\CHAIN.TXT"}, ""},
-    };
-    for (const auto& [words, directory] : cases) {
-        std::vector<std::string> arguments = {"kestrel"};
-        arguments.insert(arguments.end(), words.begin(), words.end());
-        std::vector<char*> argv;
-        argv.reserve(arguments.size());
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        process_set_arguments(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(drop_file_directory_on_command_line(), directory) << process_command_line();
-    }
-    process_set_arguments(0, nullptr);
-}
-
 TEST_F(StartupTest, OpensTheLineStartsTheTimeAndDrawsThePage)
 {
     fake_keyboard().push_back("x");

@@ -1,0 +1,169 @@
+#include "doormdm/door_run.h"
+
+#include "doormdm/chain_txt.h"
+#include "doormdm/door32_sys.h"
+#include "doormdm/door_context.h"
+#include "doormdm/door_sys.h"
+#include "doormdm/dorinfo.h"
+#include "doormdm/status_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "veldcom/error_log.h"
+#include "veldcom/port.h"
+
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr std::int16_t STATUS_FOREGROUND = 14; // yellow
+constexpr std::int16_t STATUS_BACKGROUND = 1;  // blue
+constexpr std::int32_t FLOW_CONTROL_ABOVE = 2400;
+constexpr std::int16_t FLOW_BOTH = 3; // XON/XOFF and RTS/CTS
+constexpr std::int16_t DEFAULT_COM_PORT = 2;
+constexpr std::int16_t DATA_BITS = 8;
+
+// The drop file's reader; the rate the port opens at.
+void read_for_line(DropFileKind kind)
+{
+    switch (kind) {
+    case DropFileKind::dorinfo: {
+        std::int16_t dorinfo_number = 1;
+        read_dorinfo(dorinfo_number);
+        door.baud_rate = door.caller_baud;
+        return;
+    }
+    case DropFileKind::door32_sys:
+        read_door32_sys();
+        door.baud_rate = door.caller_baud;
+        // Standard input/output, held back while the line was unsettled,
+        // are the sysop's unless they are the caller's.
+        if (door.line_value != "stdio")
+            console_stdio_is_not_line();
+        return;
+    case DropFileKind::door_sys:
+        read_door_sys();
+        break;
+    case DropFileKind::chain_txt:
+        read_chain_txt();
+        break;
+    }
+    door.baud_rate = door.port_speed;
+}
+
+// DOOR32.SYS says by its comm type whether a caller is on a line; the
+// others by a caller's rate of 0.
+bool runs_locally(DropFileKind kind)
+{
+    if (kind == DropFileKind::door32_sys)
+        return door.line_value.empty();
+    return door.caller_baud == 0;
+}
+
+bool names_port_rate(DropFileKind kind)
+{
+    return kind == DropFileKind::chain_txt || kind == DropFileKind::door_sys;
+}
+
+void set_line_parameters()
+{
+    door.direct_local_output = FLAG_ON;
+    door.status_line_on = FLAG_ON;
+    door.port_number = door.com_port;
+    door.use_fossil = 1;
+    door.error_message.clear();
+    door.parity = 0;
+    door.data_bits = DATA_BITS;
+    door.irq = 0;
+}
+
+// The failure's number goes to the log's number form.
+[[noreturn]] void end_on_failure(const RuntimeError& failure)
+{
+    set_current_error_number(failure.number);
+    screen_write("Error " + std::to_string(failure.number) + ": " + failure.what());
+    screen_newline();
+    door.error_message.clear();
+    log_error();
+}
+
+} // namespace
+
+int door_run(int argc, char** argv, std::string_view title, const DoorBody& body)
+{
+    return door_run_steps(title, [&] {
+        const DropFileKind kind = door_start(argc, argv, EVERY_DROP_FILE);
+        door_set_status_colours();
+        door.door_title = title;
+        try {
+            door_read_drop_file(kind);
+            door_open_line();
+            body();
+        } catch (const std::exception& failure) {
+            end_on_failure(runtime_error_for(failure));
+        }
+    });
+}
+
+DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kinds)
+{
+    process_set_arguments(argc, argv);
+    process_install_last_resort();
+    signals_install();
+    files_set_end_action(door_shutdown);
+    clock_mark_start();
+    const DropFileKind kind = choose_drop_file(kinds);
+    // DOOR32.SYS may name standard input/output as the caller's line.
+    console_open(kind == DropFileKind::door32_sys ? ConsoleChoice::from_environment_line_unsettled
+                                                  : ConsoleChoice::from_environment);
+    return kind;
+}
+
+void door_set_status_colours()
+{
+    door.status_fg = STATUS_FOREGROUND;
+    door.status_bg = STATUS_BACKGROUND;
+}
+
+void door_read_drop_file(DropFileKind kind)
+{
+    read_for_line(kind);
+    if (runs_locally(kind)) {
+        door.baud_rate = 0;
+        door.local_mode = FLAG_ON;
+    }
+    if (names_port_rate(kind) && door.port_speed > FLOW_CONTROL_ABOVE)
+        door.flow_control = FLOW_BOTH;
+    if (door.com_port == 0)
+        door.com_port = DEFAULT_COM_PORT;
+    door.ansi_enabled = door.caller_ansi;
+}
+
+void door_open_line()
+{
+    start_time_limit(door.seconds_left);
+    set_line_parameters();
+    door_init();
+    draw_status_line();
+}
+
+int door_run_steps(std::string_view name, const DoorBody& steps)
+{
+    try {
+        steps();
+        door_shutdown();
+    } catch (const DoorEnd& end) {
+        return end.exit_status;
+    } catch (const std::exception& failure) {
+        door_stop_on_failure(name, runtime_error_for(failure));
+    }
+}
+
+void door_stop_on_failure(std::string_view name, const RuntimeError& failure)
+{
+    process_stop_plainly(std::string(name) + " stopped: " + failure.what());
+}

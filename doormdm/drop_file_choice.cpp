@@ -1,0 +1,70 @@
+#include "doormdm/drop_file_choice.h"
+
+#include "doormdm/chain_txt.h"
+#include "doormdm/door32_sys.h"
+#include "doormdm/door_context.h"
+#include "doormdm/door_sys.h"
+#include "doormdm/dorinfo.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr std::int16_t DORINFO_NUMBER = 1;
+
+std::string upper_cased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+} // namespace
+
+std::string drop_file_name(DropFileKind kind)
+{
+    switch (kind) {
+    case DropFileKind::door_sys:
+        return DOOR_SYS_NAME;
+    case DropFileKind::dorinfo:
+        return dorinfo_name(DORINFO_NUMBER);
+    case DropFileKind::door32_sys:
+        return DOOR32_SYS_NAME;
+    case DropFileKind::chain_txt:
+        break;
+    }
+    return CHAIN_TXT_NAME;
+}
+
+DropFileKind drop_file_kind_for(const std::string& upper_command_line,
+                                std::span<const DropFileKind> kinds)
+{
+    DropFileKind chosen = DropFileKind::chain_txt;
+    for (DropFileKind kind : kinds) {
+        if (upper_command_line.find(drop_file_name(kind)) != std::string::npos)
+            chosen = kind;
+    }
+    return chosen;
+}
+
+std::string drop_file_directory_on_command_line(DropFileKind kind)
+{
+    const std::string name = drop_file_name(kind);
+    std::string directory;
+    for (const std::string& argument : process_arguments()) {
+        const std::size_t slash = argument.rfind('/');
+        if (slash != std::string::npos && upper_cased(argument.substr(slash + 1)) == name)
+            directory = argument.substr(0, slash + 1);
+        else if (upper_cased(argument) == name)
+            directory.clear();
+    }
+    return directory;
+}
+
+DropFileKind choose_drop_file(std::span<const DropFileKind> kinds)
+{
+    const DropFileKind kind = drop_file_kind_for(process_command_line_upper(), kinds);
+    door.drop_file_directory = drop_file_directory_on_command_line(kind);
+    return kind;
+}

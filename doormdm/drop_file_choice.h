@@ -1,0 +1,43 @@
+// Which drop file the command line names, and where it is. The names are
+// searched for in the upper-cased command line, so their case does not
+// matter; of the names a door looks for, the one tested last wins, and
+// CHAIN.TXT is the default. A name may stand alone (the working directory)
+// or end a path, taken from its argument as given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+enum class DropFileKind : std::int16_t {
+    chain_txt = 1,
+    door_sys = 2,
+    dorinfo = 3,
+    door32_sys = 4,
+};
+
+// The statistics door's three, in the order they are tested.
+constexpr std::array<DropFileKind, 3> CLASSIC_DROP_FILES = {
+    DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo};
+// What door_run looks for: the three, then DOOR32.SYS.
+constexpr std::array<DropFileKind, 4> EVERY_DROP_FILE = {
+    DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo,
+    DropFileKind::door32_sys};
+
+// "CHAIN.TXT", "DOOR.SYS", "DORINFO1.DEF" or "DOOR32.SYS".
+std::string drop_file_name(DropFileKind kind);
+
+// The kind the upper-cased command line names among kinds.
+DropFileKind drop_file_kind_for(const std::string& upper_command_line,
+                                std::span<const DropFileKind> kinds);
+
+// The directory of the drop file of that kind when an argument names it by
+// path (/home/wwiv/e/1/temp/chain.txt gives "/home/wwiv/e/1/temp/"), in the
+// case written; empty when the name stands alone or no argument ends in it.
+// Of several arguments naming it, the last decides.
+std::string drop_file_directory_on_command_line(DropFileKind kind);
+
+// Both for the command line of this run: the kind, with its directory put
+// into the door context for the readers.
+DropFileKind choose_drop_file(std::span<const DropFileKind> kinds);

@@ -1,0 +1,238 @@
+// door_run in the test process, on the fake clock, keyboard and line: the
+// start-up every door gets, its body, and how it ends.
+#include "doormdm/door_run.h"
+
+#include "doormdm/door_context.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "serial/serial.h"
+#include "support/board_node.h"
+#include "support/door_test.h"
+#include "support/drop_files.h"
+#include "support/fakes.h"
+#include "support/pty_pair.h"
+#include "veldcom/error_log.h"
+#include "veldcom/output.h"
+#include "veldcom/port.h"
+
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* TITLE = "TEST DOOR 1.0";
+const std::string LOG_END = "TEST DOOR 1.0 Date >12-24-2026 10:00:00\r\n";
+
+std::vector<std::string> door32_lines(const std::string& comm_type, const std::string& handle,
+                                      const std::string& rate)
+{
+    return {comm_type,   handle, rate, "Test BBS", "12", "Alice Marsh",
+            "Marshbird", "50",   "45", "1",        "4"};
+}
+
+std::vector<std::string> dorinfo_lines()
+{
+    return {"The Rusty Anchor", "Dave", "Hollis", "COM4", "19200 BAUD,N,8,1", "0", "JOHN", "SMITH",
+            "Launceston",       "1",    "50",     "45"};
+}
+
+std::vector<std::string> chain_lines_at(const std::string& rate)
+{
+    std::vector<std::string> lines = sample_chain_lines();
+    lines[19] = rate; // the caller's
+    lines[30] = rate; // the port's
+    return lines;
+}
+
+// What the body found when it ran.
+struct LineSeen {
+    bool body_ran = false;
+    bool local = false;
+    bool opened = false;
+    std::int16_t port = 0;
+    std::int32_t baud = 0;
+    std::int16_t flow = 0;
+    std::string named_line;
+};
+
+class DoorRunTest : public DoorTest {
+protected:
+    int run(std::vector<std::string> arguments, const DoorBody& body)
+    {
+        arguments.insert(arguments.begin(), "door");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return door_run(static_cast<int>(arguments.size()), argv.data(), TITLE, body);
+    }
+
+    // Runs with a body that only looks at the line.
+    LineSeen run_and_look(std::vector<std::string> arguments)
+    {
+        LineSeen seen;
+        EXPECT_EQ(run(std::move(arguments),
+                      [&seen] {
+                          const ScriptedLine& line = scripted_line();
+                          seen = {
+                              true,      door.local_mode != 0, line.opened, line.port, line.baud,
+                              line.flow, serial_named_line()};
+                          if (line.opened) {
+                              EXPECT_EQ(line.data_bits, 8);
+                              EXPECT_EQ(line.parity, 0);
+                              EXPECT_EQ(line.use_fossil, 1);
+                          }
+                      }),
+                  0);
+        return seen;
+    }
+
+    ScopedEnv no_console{"KESTREL_CONSOLE", "none"};
+    ScopedEnv no_snapshot{"KESTREL_SCREEN_DUMP", std::nullopt};
+    ScopedEnv no_line{"KESTREL_LINE", std::nullopt};
+};
+
+void plain_body()
+{
+    door_print("Hello");
+}
+
+TEST_F(DoorRunTest, RunsTheBodyAfterTheStatusLineAndEnds)
+{
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    EXPECT_EQ(run({"CHAIN.TXT"}, plain_body), 0);
+    EXPECT_EQ(scripted_line().sent, "Hello");
+    EXPECT_FALSE(scripted_line().opened); // closed by door_shutdown
+    const std::string status = screen_row_text(25);
+    EXPECT_EQ(status.substr(0, 10), "NIGHTHAWK ");
+    EXPECT_EQ(status.substr(80 - std::string(TITLE).size()), TITLE);
+    EXPECT_EQ(door.status_fg, 14);
+    EXPECT_EQ(door.status_bg, 1);
+    EXPECT_EQ(door.time_limit_end, 36000 + 3540);
+    EXPECT_FALSE(fs::exists(ERROR_LOG_NAME));
+}
+
+TEST_F(DoorRunTest, EachDropFileSetsUpTheLineAsTheStatisticsDoorDoes)
+{
+    struct Case {
+        std::string file;
+        std::vector<std::string> lines;
+        LineSeen seen;
+        std::optional<std::string> kestrel_line = std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        // Port 0 is COM2; flow control above 2400 bit/s.
+        {"CHAIN.TXT", chain_lines_at("38400"), {true, false, true, 2, 38400, 3, ""}},
+        {"CHAIN.TXT", chain_lines_at("2400"), {true, false, true, 2, 2400, 0, ""}},
+        {"CHAIN.TXT", chain_lines_at("0"), {true, true, false, 0, 0, 0, ""}},
+        // The port's rate for DOOR.SYS, the caller's for DORINFO1.DEF.
+        {"DOOR.SYS",
+         sample_door_sys_lines("COM1:", "14400", "19200"),
+         {true, false, true, 1, 19200, 3, ""}},
+        {"DORINFO1.DEF", dorinfo_lines(), {true, false, true, 4, 19200, 0, ""}},
+        // DOOR32.SYS names the line; its rate is never refused.
+        {"DOOR32.SYS",
+         door32_lines("2", "7", "115200"),
+         {true, false, true, 2, 115200, 0, "telnet:7"}},
+        {"DOOR32.SYS", door32_lines("1", "5", "64000"), {true, false, true, 2, 64000, 0, "fd:5"}},
+        {"DOOR32.SYS", door32_lines("2", "-1", "0"), {true, false, true, 2, 0, 0, "stdio"}},
+        {"DOOR32.SYS", door32_lines("0", "7", "38400"), {true, true, false, 0, 0, 0, ""}},
+        {"DOOR32.SYS",
+         door32_lines("0", "0", "38400"),
+         {true, false, true, 2, 38400, 0, "stdio"},
+         "stdio"},
+    };
+    for (const Case& c : cases) {
+        reset_door_state();
+        fs::remove_all(scratch.path() / c.file);
+        write_file(c.file, crlf_lines(c.lines));
+        const ScopedEnv line("KESTREL_LINE", c.kestrel_line);
+        const LineSeen seen = run_and_look({c.file});
+        const std::string which = c.file + " " + c.lines[0] + "/" + c.lines[1];
+        EXPECT_TRUE(seen.body_ran) << which;
+        EXPECT_EQ(seen.local, c.seen.local) << which;
+        EXPECT_EQ(seen.opened, c.seen.opened) << which;
+        if (c.seen.opened) {
+            EXPECT_EQ(seen.port, c.seen.port) << which;
+            EXPECT_EQ(seen.baud, c.seen.baud) << which;
+            EXPECT_EQ(seen.flow, c.seen.flow) << which;
+            EXPECT_EQ(seen.named_line, c.seen.named_line) << which;
+        }
+        EXPECT_FALSE(fs::exists(ERROR_LOG_NAME)) << which;
+        fs::remove(c.file);
+    }
+}
+
+// Only the drop file comes from the directory named; the log stays in the
+// working directory.
+TEST_F(DoorRunTest, ADropFileNamedByPathIsReadThere)
+{
+    fs::create_directories("node 1");
+    write_file("node 1/door.sys", crlf_lines(sample_door_sys_lines("COM3:", "9600", "9600")));
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    const LineSeen seen = run_and_look({"node 1/door.sys"});
+    EXPECT_TRUE(seen.body_ran);
+    EXPECT_EQ(seen.port, 3);
+    EXPECT_EQ(seen.baud, 9600);
+
+    reset_door_state();
+    EXPECT_EQ(run({"elsewhere/DOOR32.SYS"}, [] { FAIL() << "the body ran"; }), 0);
+    EXPECT_EQ(read_file(ERROR_LOG_NAME), "elsewhere/DOOR32.SYS not found Error!" + LOG_END);
+    EXPECT_FALSE(fs::exists("elsewhere"));
+}
+
+TEST_F(DoorRunTest, AFailureBeforeOrOutOfTheBodyIsShownLoggedAndEndsTheDoor)
+{
+    struct Case {
+        const char* what;
+        bool short_drop_file;
+        DoorBody body;
+        std::string shown;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"short drop file", true, [] { FAIL() << "the body ran"; },
+         "Error 62: Input past end of file", 62},
+        {"run-time error", false, [] { raise_runtime_error(ERR_FILE_NOT_FOUND); },
+         "Error 53: File not found", 53},
+        {"numbered error, no trap", false, [] { raise_numbered_error(ERR_CARRIER_LOST); },
+         "Error 255: Unprintable error", 255},
+        {"out of memory", false, [] { throw std::bad_alloc(); }, "Error 7: Out of memory", 7},
+    };
+    for (const Case& c : cases) {
+        reset_door_state();
+        fs::remove(ERROR_LOG_NAME);
+        std::vector<std::string> lines = sample_chain_lines();
+        if (c.short_drop_file)
+            lines.resize(12);
+        write_file("CHAIN.TXT", crlf_lines(lines));
+        EXPECT_EQ(run({"CHAIN.TXT"}, c.body), 0) << c.what;
+        bool shown = false;
+        for (int row = 1; row <= 24; ++row)
+            shown |= screen_row_text(row).rfind(c.shown, 0) == 0;
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_EQ(read_file(ERROR_LOG_NAME),
+                  "Error > " + std::to_string(c.number) + " File >" + LOG_END)
+            << c.what;
+        EXPECT_FALSE(scripted_line().opened) << c.what;
+        EXPECT_EQ(scripted_line().sent.find("Error"), std::string::npos) << c.what;
+        EXPECT_EQ(files_open_count(), 0) << c.what;
+    }
+}
+
+// A failure nothing can report (the log cannot be written) stops plainly.
+TEST_F(DoorRunTest, AFailureTheLogCannotTakeStopsPlainly)
+{
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    fs::create_directory(ERROR_LOG_NAME);
+    EXPECT_EXIT(run({"CHAIN.TXT"}, [] { raise_runtime_error(ERR_FILE_NOT_FOUND); }),
+                ::testing::ExitedWithCode(1), "TEST DOOR 1.0 stopped: ");
+}
+
+} // namespace

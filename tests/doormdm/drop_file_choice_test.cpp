@@ -1,0 +1,79 @@
+#include "doormdm/door_context.h"
+#include "doormdm/drop_file_choice.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+void set_arguments(std::vector<std::string> words)
+{
+    std::vector<std::string> arguments = {"door"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    argv.reserve(arguments.size());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    process_set_arguments(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(DropFileChoiceTest, TheNameTestedLastWinsAndItsArgumentGivesTheDirectory)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::span<const DropFileKind> kinds;
+        DropFileKind kind;
+        std::string directory;
+    };
+    const std::span<const DropFileKind> classic = CLASSIC_DROP_FILES;
+    const std::span<const DropFileKind> every = EVERY_DROP_FILE;
+    const std::vector<Case> cases = {
+        {{}, classic, DropFileKind::chain_txt, ""},
+        {{"CHAIN.TXT"}, classic, DropFileKind::chain_txt, ""},
+        {{"door.sys"}, classic, DropFileKind::door_sys, ""},
+        // The order of the tests decides, not where the name stands.
+        {{"DORINFO1.DEF", "DOOR.SYS"}, classic, DropFileKind::dorinfo, ""},
+        {{"dorinfo2.def"}, classic, DropFileKind::chain_txt, ""},
+        {{"/home/wwiv/e/1/temp/chain.txt"},
+         classic,
+         DropFileKind::chain_txt,
+         "/home/wwiv/e/1/temp/"},
+        {{"/Home/WWIV/Temp1/Chain.Txt"}, classic, DropFileKind::chain_txt, "/Home/WWIV/Temp1/"},
+        // The path is the argument as given: blanks and all.
+        {{"/home/my bbs/node 1/chain.txt"},
+         classic,
+         DropFileKind::chain_txt,
+         "/home/my bbs/node 1/"},
+        {{"  ./chain.txt"}, classic, DropFileKind::chain_txt, "  ./"},
+        {{"/bbs/temp/door.sys"}, classic, DropFileKind::door_sys, "/bbs/temp/"},
+        {{"/bbs/temp/DORINFO1.DEF"}, classic, DropFileKind::dorinfo, "/bbs/temp/"},
+        // The drop file the command line chooses decides, not the first path.
+        {{"/a/chain.txt", "/b/door.sys"}, classic, DropFileKind::door_sys, "/b/"},
+        {{"/a/door.sys", "CHAIN.TXT"}, classic, DropFileKind::door_sys, "/a/"},
+        {{"/a/chain.txt", "CHAIN.TXT"}, classic, DropFileKind::chain_txt, ""},
+        {{"/a/chain.txt", "/b/chain.txt"}, classic, DropFileKind::chain_txt, "/b/"},
+        // An argument that only holds the name is no drop file named by path.
+        {{"/a/chain.txt.bak"}, classic, DropFileKind::chain_txt, ""},
+        {{"/a/dorinfo2.def"}, classic, DropFileKind::chain_txt, ""},
+        {{"C:\\WWIV\\TEMP\\CHAIN.TXT"}, classic, DropFileKind::chain_txt, ""},
+        // DOOR32.SYS is tested last, and only by the doors that look for it.
+        {{"/sbbs/node1/door32.sys"}, every, DropFileKind::door32_sys, "/sbbs/node1/"},
+        {{"/sbbs/node1/door32.sys"}, classic, DropFileKind::chain_txt, ""},
+        {{"DOOR32.SYS", "/x/DORINFO1.DEF"}, every, DropFileKind::door32_sys, ""},
+        {{"/n/chain.txt", "/n/door.sys", "/n/dorinfo1.def"}, every, DropFileKind::dorinfo, "/n/"},
+    };
+    for (const Case& c : cases) {
+        door_context_reset();
+        set_arguments(c.arguments);
+        EXPECT_EQ(choose_drop_file(c.kinds), c.kind) << process_command_line();
+        EXPECT_EQ(door.drop_file_directory, c.directory) << process_command_line();
+    }
+    process_set_arguments(0, nullptr);
+    door_context_reset();
+}
+
+} // namespace
