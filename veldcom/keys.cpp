@@ -136,6 +136,17 @@ void idle_until(double deadline)
     clock_idle(wait_pass_ms(deadline));
 }
 
+void door_idle(int max_ms)
+{
+    if (carrier_check(door.trap_events) == 0)
+        return;
+    // Looking for input hands the driver's pending output to the line; a
+    // key already there waits for no one.
+    if (!caller_keys.keys.empty() || (!door.local_mode && serial_data_waiting() != 0))
+        return;
+    idle_until(clock_monotonic() + std::max(max_ms, 0) / 1000.0);
+}
+
 void pause_seconds(std::int16_t seconds)
 {
     const double deadline = clock_deadline_after(seconds);

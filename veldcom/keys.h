@@ -32,5 +32,12 @@ void remote_keys_reset();
 void idle_until(double deadline);
 constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 
+// The sleeping wait for a door's own key loop, between two door_inkey calls
+// that found nothing: hands pending output to the line, then blocks until a
+// key from either side, a hang-up, a signal or max_ms, in the same pass as
+// the library's own waits. A lost carrier or a request to end ends the door
+// as carrier_check does.
+void door_idle(int max_ms);
+
 // Waits n seconds watching the carrier, reading and dropping keys.
 void pause_seconds(std::int16_t seconds);

@@ -252,6 +252,46 @@ TEST_F(LineWaitTest, TheBoardsHangUpSignalIsALostCarrier)
     expect_carrier_dropped_on_the_sysop_screen();
 }
 
+// A door's own key loop, as door authors write it.
+void key_loop_in_door_idle()
+{
+    for (;;) {
+        if (!door_inkey().empty())
+            door_shutdown();
+        door_idle(60000);
+    }
+}
+
+TEST_F(LineWaitTest, DoorIdleSleepsUntilTheCallersKey)
+{
+    start_waiting({[] {}, key_loop_in_door_idle});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(end_within(0), -1);
+    pty.send("k");
+    EXPECT_EQ(end_within(1.0), 0);
+
+    const WaitUse use = wait_use();
+    const double share = use.processor_seconds / use.wall_seconds;
+    RecordProperty("door_idle_processor_percent", std::to_string(share * 100.0));
+    std::printf("door_idle waited %.3f s using %.4f s of processor (%.3f%%)\n", use.wall_seconds,
+                use.processor_seconds, share * 100.0);
+    EXPECT_GT(use.wall_seconds, 1.5);
+    EXPECT_LT(share, 0.01);
+}
+
+TEST_F(LineWaitTest, DoorIdleReturnsOnceItsTimeHasPassed)
+{
+    start_waiting({[] {},
+                   [] {
+                       door_idle(400);
+                       door_shutdown();
+                   }});
+    EXPECT_EQ(end_within(3.0), 0);
+    const WaitUse use = wait_use();
+    RecordProperty("door_idle_400_ms_took_s", std::to_string(use.wall_seconds));
+    EXPECT_GE(use.wall_seconds, 0.39);
+}
+
 // Output waits in the driver until the door looks for input or waits; the
 // caller has all of it before the door blocks, whichever wait it is.
 struct HeldBackCase {
@@ -282,7 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
                           door_print("Error Caused by 1");
                           keyboard_pause_seconds(30);
                       }},
-                     "Error Caused by 1"}),
+                     "Error Caused by 1"},
+        HeldBackCase{"DoorIdle",
+                     {[] {},
+                      [] {
+                          door_print("Your move");
+                          key_loop_in_door_idle();
+                      }},
+                     "Your move"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes still in the driver when the caller hangs up: the next wait, or the
