@@ -222,6 +222,7 @@ void process_stop_plainly(const std::string& message)
 
 void process_reset()
 {
+    arguments.clear();
     command_line.clear();
     restore_actions.clear();
     stderr_is_line = false;
