@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -251,5 +252,50 @@ TEST_P(SurroundingsTest, EndsAtOnceHandsBackItsTerminalsAndWritesNothingOutside)
 
 INSTANTIATE_TEST_SUITE_P(Faults, SurroundingsTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A crash (a fatal signal from outside or from within) skips the door's
+// clean-up, but not the hand-back: both terminals and the board's descriptor
+// go back as found, and a caller on standard input/output gets no word of
+// the run-time's.
+TEST(FatalSignalTest, BothTerminalsAndTheBoardsDescriptorGoBackAsFound)
+{
+    struct Case {
+        const char* name;
+        CallerLine line;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGSEGV, caller on stdio", CallerLine::stdio, SIGSEGV},
+        {"SIGQUIT, caller on stdio", CallerLine::stdio, SIGQUIT},
+        {"SIGABRT, caller on a named port", CallerLine::named_device, SIGABRT},
+        {"SIGBUS, caller on a socket", CallerLine::socket, SIGBUS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        write_sample_node(scratch.path());
+        DoorRunOptions options;
+        options.binary = KESTREL_BINARY;
+        options.node_directory = scratch.path();
+        options.caller_line = c.line;
+        DoorProcess door(options);
+        ASSERT_TRUE(door.wait_for_caller(PROMPT)) << door.caller_received();
+        const std::size_t received = door.caller_received().size();
+        kill(door.pid(), c.signal);
+        const int status = door.wait_exit(ENDS_WITHIN_SECONDS);
+        EXPECT_TRUE(settings_as_found(*door.console_terminal()));
+        if (door.caller_terminal() != nullptr) {
+            EXPECT_TRUE(settings_as_found(*door.caller_terminal()));
+        }
+        if (c.line != CallerLine::named_device) {
+            EXPECT_EQ(door.caller_line_status_flags() & O_NONBLOCK, 0);
+        }
+        if (UNDER_ADDRESS_SANITIZER) // its report of the signal comes first
+            continue;
+        EXPECT_EQ(status, 128 + c.signal);
+        EXPECT_EQ(door.caller_received().size(), received)
+            << door.caller_received().substr(received);
+    }
+}
 
 } // namespace
