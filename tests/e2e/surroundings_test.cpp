@@ -81,8 +81,8 @@ enum class Until {
 struct Case {
     const char* name;
     void (*make)(const fs::path& node);
-    Until until;
     const char* what;
+    Until until;
     int exit_status;
     const char* local_screen_shows; // nullptr: nothing asked
     const char* instance = nullptr; // WWIV_INSTANCE
@@ -91,41 +91,41 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"StalledConsole", [](const fs::path&) {}, Until::caller_text, PROMPT, 0, "Hang up gently.",
+    {"StalledConsole", [](const fs::path&) {}, PROMPT, Until::caller_text, 0, "Hang up gently.",
      nullptr, true},
-    {"FifoQuotes", [](const fs::path& node) { make_fifo(node / "quotes.txt"); }, Until::caller_text,
-     "Error Caused by 1", 0, "Error Caused by 1"},
+    {"FifoQuotes", [](const fs::path& node) { make_fifo(node / "quotes.txt"); },
+     "Error Caused by 1", Until::caller_text, 0, "Error Caused by 1"},
     {"FifoNetworks", [](const fs::path& node) { make_fifo(node / "data/NETWORKS.DAT"); },
-     Until::caller_text, "Error Caused by 1", 0, "Error Caused by 1"},
-    {"FifoChainTxt", [](const fs::path& node) { make_fifo(node / "CHAIN.TXT"); }, Until::own_end,
-     "", 0, "CHAIN.TXT not found Error!"},
-    {"FifoNumberedChain", [](const fs::path& node) { make_fifo(node / "CHAIN.002"); },
-     Until::own_end, "", 1, "KESTREL stopped: Path/File access error", "2"},
+     "Error Caused by 1", Until::caller_text, 0, "Error Caused by 1"},
+    {"FifoChainTxt", [](const fs::path& node) { make_fifo(node / "CHAIN.TXT"); }, "",
+     Until::own_end, 0, "CHAIN.TXT not found Error!"},
+    {"FifoNumberedChain", [](const fs::path& node) { make_fifo(node / "CHAIN.002"); }, "",
+     Until::own_end, 1, "KESTREL stopped: Path/File access error", "2"},
     {"HugeNetworks",
      [](const fs::path& node) { write_sparse(node / "data/NETWORKS.DAT", "", TWO_GIB); },
-     Until::file_made, "STATDAT.NET", 0, nullptr},
+     "STATDAT.NET", Until::file_made, 0, nullptr},
     {"HugeQuoteLine", [](const fs::path& node) { write_sparse(node / "quotes.txt", "", TWO_GIB); },
-     Until::a_moment, "", 0, nullptr},
-    {"HugeDropFileLine", [](const fs::path& node) { write_huge_handle(node, TWO_GIB); },
-     Until::a_moment, "", 0, nullptr},
+     "", Until::a_moment, 0, nullptr},
+    {"HugeDropFileLine", [](const fs::path& node) { write_huge_handle(node, TWO_GIB); }, "",
+     Until::a_moment, 0, nullptr},
     {"MemoryLimitQuoteLine",
      [](const fs::path& node) { write_sparse(node / "quotes.txt", "", LARGER_THAN_THE_LIMIT); },
-     Until::caller_text, PROMPT, 0, nullptr, nullptr, false, true},
+     PROMPT, Until::caller_text, 0, nullptr, nullptr, false, true},
     {"MemoryLimitDropFileLine",
-     [](const fs::path& node) { write_huge_handle(node, LARGER_THAN_THE_LIMIT); },
-     Until::caller_text, PROMPT, 0, nullptr, nullptr, false, true},
+     [](const fs::path& node) { write_huge_handle(node, LARGER_THAN_THE_LIMIT); }, PROMPT,
+     Until::caller_text, 0, nullptr, nullptr, false, true},
     {"LinkedStatdat", [](const fs::path& node) { link_to_outside(node / "STATDAT.NET", "kept"); },
-     Until::caller_text, "Error Caused by 1", 0, "Error Caused by 1"},
+     "Error Caused by 1", Until::caller_text, 0, "Error Caused by 1"},
     {"DanglingStatdat", [](const fs::path& node) { link_to_outside(node / "STATDAT.NET", "made"); },
-     Until::caller_text, "Error Caused by 1", 0, "Error Caused by 1"},
+     "Error Caused by 1", Until::caller_text, 0, "Error Caused by 1"},
     {"LinkedDebugMul",
      [](const fs::path& node) {
          fs::remove(node / "CHAIN.TXT");
          link_to_outside(node / "DEBUG.MUL", "kept");
      },
-     Until::a_moment, "", 0, "1. Network Files do not exist"},
+     "", Until::a_moment, 0, "1. Network Files do not exist"},
     {"LinkedSnapshot", [](const fs::path& node) { link_to_outside(node / "snapshot.txt", "kept"); },
-     Until::caller_text, PROMPT, 0, "Hang up gently."},
+     PROMPT, Until::caller_text, 0, "Hang up gently."},
 };
 
 std::map<std::string, std::string> contents_of(const fs::path& directory)

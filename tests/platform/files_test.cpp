@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ Lines items_of(const std::string& bytes)
         items.push_back(file_read_item(file));
     file_close(file);
     return items;
+}
+
+std::string joined(std::initializer_list<std::string> pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces)
+        text += piece;
+    return text;
 }
 
 long open_descriptor_count()
@@ -114,8 +123,9 @@ TEST_F(FilesTest, LinesAndLineEndsSpanningReadChunksStayWhole)
         const std::string kept = long_line.substr(0, LONGEST);
         EXPECT_EQ(lines_of(long_line + "\r\nnext\r\n"), (Lines{kept, "next"})) << length;
         EXPECT_EQ(lines_of(long_line + "\rnext"), (Lines{kept, "next"})) << length;
-        EXPECT_EQ(lines_of(long_line + "\n\n" + long_line), (Lines{kept, "", kept})) << length;
-        EXPECT_EQ(items_of(long_line + "," + long_line + "\r\n\"" + long_line + "\",last"),
+        EXPECT_EQ(lines_of(joined({long_line, "\n\n", long_line})), (Lines{kept, "", kept}))
+            << length;
+        EXPECT_EQ(items_of(joined({long_line, ",", long_line, "\r\n\"", long_line, "\",last"})),
                   (Lines{kept, kept, kept, "last"}))
             << length;
     }

@@ -86,7 +86,7 @@ TEST(LastResortTest, ACrashPutsTheTerminalBackAsFound)
         {"a real fault",
          [] {
              volatile int* nowhere = nullptr;
-             *nowhere = 1;
+             *nowhere = 1; // NOLINT(clang-analyzer-core.NullDereference): the fault is the case
          },
          SIGSEGV, true, nullptr},
     };
