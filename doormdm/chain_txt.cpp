@@ -83,6 +83,11 @@ void store_chain_line(int line_number, const std::string& line)
 
 } // namespace
 
+std::string chain_txt_path()
+{
+    return door.drop_file_directory + CHAIN_TXT_NAME;
+}
+
 void read_chain_txt()
 {
     read_drop_file(CHAIN_TXT_NAME, CHAIN_TXT_LAST_LINE, store_chain_line);

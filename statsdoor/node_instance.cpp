@@ -48,7 +48,7 @@ std::string numbered_file_as_copy(const std::string& numbered_name)
 // "txt" on a case-blind lookup, or a link) is left as it is.
 void copy_to_chain_txt(const std::string& numbered_name, const std::string& copy)
 {
-    const std::string target = file_lookup(door.drop_file_directory + CHAIN_TXT_NAME);
+    const std::string target = file_lookup(chain_txt_path());
     if (!file_same(numbered_name, target))
         file_replace(target, copy);
 }
@@ -87,5 +87,5 @@ void select_node_instance()
     // Other nodes started at the same moment replace CHAIN.TXT with their
     // own copies: the drop-file reader and the page take this node's record
     // from the bytes it copied.
-    files_provide_memory(door.drop_file_directory + CHAIN_TXT_NAME, copy);
+    files_provide_memory(chain_txt_path(), copy);
 }

@@ -178,7 +178,7 @@ void draw_quote_box(const std::string& quote)
 
 ChainItems read_chain_items()
 {
-    const FileHandle chain = file_open_read(door.drop_file_directory + CHAIN_TXT_NAME);
+    const FileHandle chain = file_open_read(chain_txt_path());
     ChainItems items;
     for (std::string& item : items)
         item = file_read_item(chain);
