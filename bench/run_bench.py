@@ -11,13 +11,17 @@ Reported in one run:
   page       time from starting kestrel to the whole page (up to the key
              prompt) having reached the caller, against cat of the same bytes
              to the same kind of pty started the same way; median of --runs.
-             byte_cat, one write per byte and nothing else, shows the floor
-             of a door that writes each byte on its own.
-  wait       processor time of the door while it waits for the caller's key,
-             and meanwhile that of a process that only wakes as often
-             (idle_floor)
+             byte_cat, one write per byte and nothing else, shows what one
+             write per byte would cost; kestrel --version against
+             cat /dev/null shows how much of it is starting a process.
+  syscalls   the page's writes to the caller's line and the run's system
+             calls (strace)
+  wait       processor time and wake-ups of the door while it waits for the
+             caller's key, on a pty, a socket and stdio; beside it a process
+             waking every 10 ms, as the door's wait once did (idle_floor)
   memory     peak resident set of a whole run (/usr/bin/time -v)
-  text file  show_text_file of a 256 KiB ANSI file to the caller's pty
+  text file  show_text_file of a 256 KiB ANSI file to the caller's pty and
+             socket
   callgrind  instructions of one page run (valgrind --tool=callgrind)
 """
 
@@ -27,6 +31,7 @@ import os
 import re
 import select
 import shutil
+import socket
 import statistics
 import struct
 import subprocess
@@ -43,6 +48,15 @@ LINE_BITS_PER_BYTE = 10
 FASTEST_LINE_RATE = 115200
 TEXT_FILE_BYTES = 256 * 1024
 TIMEOUT = 30.0
+# The door's wait once passed every 10 ms; idle_floor shows what that cost.
+OLD_WAIT_PASS_MS = 10
+# The goals, printed beside each figure.
+PAGE_RATIO_GOAL = 2.0
+PAGE_WRITES_GOAL = 2
+TEXT_FILE_GOAL = 500
+WAKEUPS_GOAL = 3
+WAIT_PERCENT_GOAL = 0.05
+MEMORY_GOAL_MB = 8
 
 
 def fail(message):
@@ -81,6 +95,41 @@ class Pty:
     def close(self):
         os.close(self.master)
         os.close(self.slave)
+
+
+class SocketCaller:
+    """The caller's end of a connected socket pair; the door inherits the
+    other end (KESTREL_LINE=fd:N), as a board hands over a telnet caller."""
+
+    def __init__(self):
+        self.sock, self.door_end = socket.socketpair()
+        self.master = self.sock.fileno()
+        self.received = bytearray()
+        self.last_arrival = None
+        self.first_arrival = None
+
+    read_some = Pty.read_some
+
+    def close(self):
+        self.sock.close()
+        self.door_end.close()
+
+
+# How the door reaches its caller in a run: a pty named by KESTREL_COM2, a
+# socket (fd:3) or stdio (the pty as standard input and output).
+LINE_KINDS = ("pty", "socket", "stdio")
+
+
+def caller_for(kind):
+    return SocketCaller() if kind == "socket" else Pty()
+
+
+def line_environment(kind, caller):
+    if kind == "socket":
+        return {"KESTREL_LINE": f"fd:{caller.door_end.fileno()}"}
+    if kind == "stdio":
+        return {"KESTREL_LINE": "stdio"}
+    return {"KESTREL_COM2": caller.name}
 
 
 def pump(ptys, until, timeout=TIMEOUT):
@@ -138,14 +187,18 @@ class Door:
             if not os.access(program, os.X_OK):
                 fail(f"{program} is not built")
 
-    def start(self, command, caller, console=None, stdout=subprocess.DEVNULL):
-        env = {"PATH": "/usr/bin:/bin", "KESTREL_COM2": caller.name,
-               "KESTREL_CONSOLE": console.name if console else "none"}
-        return subprocess.Popen(command, cwd=self.node, env=env, stdin=subprocess.DEVNULL,
-                                stdout=stdout, stderr=subprocess.DEVNULL)
+    def start(self, command, caller, console=None, stdout=subprocess.DEVNULL, kind="pty"):
+        env = {"PATH": "/usr/bin:/bin", "KESTREL_CONSOLE": console.name if console else "none"}
+        env.update(line_environment(kind, caller))
+        stdin = subprocess.DEVNULL
+        if kind == "stdio":
+            stdin = stdout = caller.slave
+        inherited = (caller.door_end.fileno(),) if kind == "socket" else ()
+        return subprocess.Popen(command, cwd=self.node, env=env, stdin=stdin, stdout=stdout,
+                                stderr=subprocess.DEVNULL, pass_fds=inherited)
 
     def page_run(self, prefix=(), key_at_first_byte=False, console=True,
-                 on_page=None):
+                 on_page=None, kind="pty"):
         """One run of the door to its key prompt and the key.
 
         Returns (seconds to the whole page, seconds to its first byte, the
@@ -153,11 +206,11 @@ class Door:
         With key_at_first_byte the key is typed as soon as the line is open,
         so the prompt finds it at once and no wait pass is run (callgrind).
         on_page(process, ptys) runs between the page and the key."""
-        caller = Pty()
+        caller = caller_for(kind)
         sysop = Pty() if console else None
         ptys = [p for p in (caller, sysop) if p]
         start = time.perf_counter()
-        process = self.start(list(prefix) + [self.kestrel, "CHAIN.TXT"], caller, sysop)
+        process = self.start(list(prefix) + [self.kestrel, "CHAIN.TXT"], caller, sysop, kind=kind)
         typed = False
 
         def page_arrived():
@@ -198,11 +251,22 @@ class Door:
         return seconds
 
 
+def start_up_run(command, cwd):
+    """Seconds from starting a program that prints nothing much to its end."""
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, env={"PATH": "/usr/bin:/bin"}, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
 def measure_page(door, work_dir, runs):
-    """Door, cat and byte_cat in turns, so all see the same load."""
+    """Door, cat and byte_cat in turns, so all see the same load; then the
+    start and end of a process alone, kestrel --version against cat
+    /dev/null, in turns too."""
     page_file = os.path.join(work_dir, "page.bin")
     door.page_run()  # warm the caches for all
-    times = {"door": [], "first_byte": [], "cat": [], "byte_cat": []}
+    times = {"door": [], "first_byte": [], "cat": [], "byte_cat": [], "kestrel_start": [],
+             "cat_start": []}
     for _ in range(runs):
         seconds, first_byte, page = door.page_run()
         times["door"].append(seconds)
@@ -211,6 +275,9 @@ def measure_page(door, work_dir, runs):
             f.write(page)
         times["cat"].append(door.copy_run(["cat", page_file], len(page)))
         times["byte_cat"].append(door.copy_run([door.byte_cat, page_file], len(page)))
+    for _ in range(runs):
+        times["kestrel_start"].append(start_up_run([door.kestrel, "--version"], door.node))
+        times["cat_start"].append(start_up_run(["cat", "/dev/null"], door.node))
     result = {"bytes": len(page)}
     for name, values in times.items():
         result[name] = {"median": statistics.median(values) * 1000, "min": min(values) * 1000,
@@ -218,6 +285,39 @@ def measure_page(door, work_dir, runs):
     result["ratio"] = result["door"]["median"] / result["cat"]["median"]
     result["floor_ratio"] = result["byte_cat"]["median"] / result["cat"]["median"]
     return result
+
+
+def page_writes_in(trace):
+    """The writes to the caller's line in an strace of a page run, up to the
+    read of the key the harness types ("x"): the line is the descriptor the
+    key is read from, counted from its open on (descriptors are reused)."""
+    with open(trace) as f:
+        entries = f.read().splitlines()
+    key = next((i for i, entry in enumerate(entries) if re.match(r'read\(\d+, "x", \d+\)\s+= 1$', entry)), None)
+    if key is None:
+        fail(f"strace shows no read of the key (see {trace})")
+    line_fd = re.match(r"read\((\d+),", entries[key]).group(1)
+    opened = max(i for i, entry in enumerate(entries[:key])
+                 if re.match(rf'openat\(.*"/dev/pts/\d+".*\)\s+= {line_fd}$', entry))
+    return sum(1 for entry in entries[opened:key] if entry.startswith(f"write({line_fd},"))
+
+
+def measure_syscalls(door, work_dir):
+    """One page run under strace: the writes that carry the page to the
+    caller's line, and every system call of a run (strace -c), the key typed
+    once the page is there."""
+    trace = os.path.join(work_dir, "strace-writes.txt")
+    door.page_run(prefix=["strace", "-o", trace, "-e", "trace=openat,write,read", "-e", "signal=none"])
+    summary = os.path.join(work_dir, "strace-c.txt")
+    door.page_run(prefix=["strace", "-c", "-o", summary])
+    calls = {}
+    with open(summary) as f:
+        for count, name in re.findall(r"^\s*[0-9.]+\s+[0-9.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)$", f.read(), re.M):
+            calls[name] = int(count)
+    total = calls.pop("total", None)
+    if total is None:
+        fail(f"strace -c gave no total (see {summary})")
+    return {"page_writes": page_writes_in(trace), "total": total, "calls": calls}
 
 
 def cpu_ns(pid):
@@ -241,23 +341,16 @@ def wakeups(pid):
     return 0
 
 
-def wait_pass_ms(source_dir):
-    """How long one pass of the door's wait blocks (platform/clock.h)."""
-    with open(os.path.join(source_dir, "platform", "clock.h")) as f:
-        found = re.search(r"WAIT_PASS_MS = (\d+);", f.read())
-    if not found:
-        fail("platform/clock.h names no WAIT_PASS_MS")
-    return int(found.group(1))
-
-
-def measure_wait(door, seconds, pass_ms):
-    """The door's processor time over seconds of waiting for a key, and, at
-    the same time so under the same load, that of idle_floor waking as often."""
+def measure_wait(door, seconds, kind):
+    """The door's processor time and wake-ups over seconds of waiting for a
+    key on a line of the kind, and, at the same time so under the same load,
+    the processor time of idle_floor waking every 10 ms."""
     result = {}
 
     def watch(process, ptys):
         time.sleep(0.2)  # into the wait loop
-        floor = subprocess.Popen([door.idle_floor, str(pass_ms), str(seconds)], stdout=subprocess.PIPE, text=True)
+        floor = subprocess.Popen([door.idle_floor, str(OLD_WAIT_PASS_MS), str(seconds)],
+                                 stdout=subprocess.PIPE, text=True)
         cpu_before, woken_before = cpu_ns(process.pid), wakeups(process.pid)
         start = time.perf_counter()
         pump(ptys, lambda: time.perf_counter() - start >= seconds)
@@ -270,8 +363,7 @@ def measure_wait(door, seconds, pass_ms):
                                      re.search(r"([0-9.]+) s of processor in ([0-9.]+) s", report).groups())
         result["floor_percent"] = 100 * floor_used / floor_elapsed
 
-    door.page_run(on_page=watch)
-    result["pass_ms"] = pass_ms
+    door.page_run(on_page=watch, kind=kind)
     return result
 
 
@@ -307,15 +399,15 @@ def ansi_text_file(path, size):
     return data
 
 
-def measure_text_file(door, work_dir):
+def measure_text_file(door, work_dir, kind):
     path = os.path.join(door.node, "BENCH.ANS")
     data = ansi_text_file(path, TEXT_FILE_BYTES)
     # Items end at line ends (and commas, of which the file has none).
     expected = len(data.replace(b"\r\n", b""))
-    caller, sysop = Pty(), Pty()
+    caller, sysop = caller_for(kind), Pty()
     out = os.path.join(work_dir, "text_file_bench.txt")
     with open(out, "w") as stdout:
-        process = door.start([door.text_file_bench, "BENCH.ANS"], caller, sysop, stdout=stdout)
+        process = door.start([door.text_file_bench, "BENCH.ANS"], caller, sysop, stdout=stdout, kind=kind)
         drain_until_exit(process, [caller, sysop])
     caller.close()
     sysop.close()
@@ -380,27 +472,43 @@ def main():
             t = page[name]
             return f"{t['median']:.2f} ms median (min {t['min']:.2f}, max {t['max']:.2f})"
 
-        print(f"page to the caller, {page['bytes']} bytes, {args.runs} runs each:")
+        print(f"page to the caller, {page['bytes']} bytes, {args.runs} runs each, in turns:")
         print(f"  kestrel:                        {line('door')}, first byte at {page['first_byte']['median']:.2f} ms")
         print(f"  cat of the same bytes:          {line('cat')}")
         print(f"  byte_cat, one write per byte:   {line('byte_cat')}")
-        print(f"  ratio kestrel/cat: {page['ratio']:.2f}  (goal: within 4; one write per byte alone: "
-              f"{page['floor_ratio']:.2f})")
+        print(f"  ratio kestrel/cat: {page['ratio']:.2f}  (goal: within {PAGE_RATIO_GOAL:g}; one write per byte "
+              f"alone: {page['floor_ratio']:.2f})")
+        start_up = page["kestrel_start"]["median"] - page["cat_start"]["median"]
+        print(f"  start-up alone: kestrel --version {line('kestrel_start')}")
+        print(f"                  cat /dev/null     {line('cat_start')}")
+        print(f"  kestrel starts {start_up:.2f} ms slower than cat; its page comes "
+              f"{page['door']['median'] - page['cat']['median']:.2f} ms after cat's")
 
-        wait = measure_wait(door, args.wait_seconds, wait_pass_ms(args.source))
-        print(f"waiting for a key: {wait['cpu_ms']:.1f} ms of processor in {wait['seconds']:.2f} s = "
-              f"{wait['percent']:.3f}% of one processor, {wait['wakeups_per_s']:.0f} wake-ups/s  (goal: under 0.5%)")
-        print(f"  meanwhile a process doing nothing but wake every {wait['pass_ms']} ms: "
-              f"{wait['floor_percent']:.3f}%")
+        calls = measure_syscalls(door, work_dir)
+        top = sorted(calls["calls"].items(), key=lambda item: -item[1])[:6]
+        print(f"system calls (strace): the page reaches the line in {calls['page_writes']} write(s)  "
+              f"(goal: at most {PAGE_WRITES_GOAL}); {calls['total']} in the whole run "
+              f"({', '.join(f'{name} {count}' for name, count in top)})")
+
+        for kind in LINE_KINDS:
+            wait = measure_wait(door, args.wait_seconds, kind)
+            print(f"waiting for a key on {kind}: {wait['cpu_ms']:.2f} ms of processor in {wait['seconds']:.2f} s = "
+                  f"{wait['percent']:.4f}% of one processor, {wait['wakeups_per_s']:.1f} wake-ups/s  "
+                  f"(goal: under {WAIT_PERCENT_GOAL:g}%, at most {WAKEUPS_GOAL}/s)")
+            if kind == LINE_KINDS[0]:
+                print(f"  meanwhile a process waking every {OLD_WAIT_PASS_MS} ms, as the wait once did: "
+                      f"{wait['floor_percent']:.3f}%")
 
         memory = measure_memory(door, work_dir)
         print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
-              f"(goal: under 8 MB)")
+              f"(goal: under {MEMORY_GOAL_MB} MB)")
 
-        text = measure_text_file(door, work_dir)
-        print(f"show_text_file, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes to the caller "
-              f"in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
-              f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  (goal: 20 x)")
+        for kind in ("pty", "socket"):
+            text = measure_text_file(door, work_dir, kind)
+            print(f"show_text_file to a {kind}, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes "
+                  f"to the caller in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
+                  f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  "
+                  f"(goal: {TEXT_FILE_GOAL} x)")
 
         counts = measure_instructions(door, work_dir)
         print(f"instructions per page run (callgrind): {counts['total']:,} in all, "

@@ -47,7 +47,9 @@ void BM_RemoteSendPlainLine(benchmark::State& state)
 BENCHMARK(BM_RemoteSendPlainLine);
 
 // The Linux driver on a line that takes bytes as fast as they come: every
-// byte pays for its carrier test and its write, as on a real line.
+// byte has its carrier test and goes into the driver's transmit buffer, and
+// the line takes each full buffer in one write; a byte costs a small part
+// of one system call (BM_WriteEachByteToPty).
 void run_on_linux_driver(benchmark::State& state, const std::string& device, void (*send)())
 {
     null_line_install();
