@@ -1,5 +1,5 @@
 #!/bin/sh
-# make bench needs more than the build: Google Benchmark, valgrind, GNU time
+# make bench needs more than the build: Google Benchmark, valgrind, strace, GNU time
 # and Python 3. Names what is missing and how to install it.
 set -eu
 
@@ -13,6 +13,7 @@ need_command g++ g++
 need_command make make
 need_command python3 python3
 need_command valgrind valgrind
+need_command strace strace
 need_command lscpu util-linux
 [ -x /usr/bin/time ] || missing="$missing time"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
