@@ -6,11 +6,11 @@
 #include "veldcom/error_log.h"
 #include "veldcom/file_services.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-
-#include <locale.h>
+#include <system_error>
 
 namespace {
 
@@ -47,11 +47,51 @@ std::size_t exponent_end(std::string_view text, std::size_t at)
     return end > digits ? end : at;
 }
 
-// Decimal conversion independent of whatever locale the process runs in.
-double c_locale_value(const std::string& number)
+// The exponent's value, saturated far beyond any double's range.
+long exponent_value(std::string_view signed_digits)
 {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtod_l(number.c_str(), nullptr, c_locale);
+    constexpr long FAR_BEYOND = 1'000'000;
+    const bool negative = signed_digits.front() == '-';
+    if (is_sign(signed_digits, 0))
+        signed_digits.remove_prefix(1);
+    long value = 0;
+    for (char digit : signed_digits)
+        value = std::min(value * 10 + (digit - '0'), FAR_BEYOND);
+    return negative ? -value : value;
+}
+
+// The power of ten just above the mantissa's first significant digit: 3 for
+// 123.4, -2 for 0.001 (0 when every digit is 0).
+long decimal_order(std::string_view mantissa)
+{
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return 0;
+    if (first < point)
+        return static_cast<long>(point - first);
+    return -static_cast<long>(first - point - 1);
+}
+
+// Digits with an optional point, then an optional exponent (E or D, an
+// optional sign, digits), rounded to the nearest double in any locale.
+// Beyond a double's range the value is infinity above it and zero below it;
+// such numbers lie hundreds of powers of ten from 1, so the order of the
+// first significant digit tells which.
+double unsigned_value(std::string_view mantissa, std::string_view exponent)
+{
+    std::string number(mantissa);
+    long power = 0;
+    if (!exponent.empty()) {
+        const std::string_view signed_digits = exponent.substr(1); // past the E or D
+        number.append("e").append(signed_digits);
+        power = exponent_value(signed_digits);
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+        return decimal_order(mantissa) + power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return value;
 }
 
 template <typename Int> Int round_saturated(double value)
@@ -73,12 +113,13 @@ template <typename Int> Int round_saturated(double value)
 
 double number_value(std::string_view text)
 {
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ')
-        ++start;
-    std::size_t at = start;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
     if (is_sign(text, at))
         ++at;
+    const std::size_t mantissa_start = at;
     const std::size_t whole_end = skip_digits(text, at);
     std::size_t mantissa_end = whole_end;
     bool has_digits = whole_end > at;
@@ -89,12 +130,11 @@ double number_value(std::string_view text)
     }
     if (!has_digits)
         return 0.0;
-    std::string number(text.substr(start, exponent_end(text, mantissa_end) - start));
-    for (char& c : number) {
-        if (c == 'D' || c == 'd')
-            c = 'E';
-    }
-    return c_locale_value(number);
+    const std::size_t end = exponent_end(text, mantissa_end);
+    const double magnitude =
+        unsigned_value(text.substr(mantissa_start, mantissa_end - mantissa_start),
+                       text.substr(mantissa_end, end - mantissa_end));
+    return negative ? -magnitude : magnitude;
 }
 
 std::int16_t round_to_int16(double value)

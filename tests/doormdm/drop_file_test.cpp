@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +33,30 @@ TEST(NumberValueTest, ReadsTheNumberAtTheStartOfTheText)
         {".", 0},         {"-.", 0},           {"- 5", 0},     {"E5", 0},
         {"nan", 0},       {"inf", 0},          {"-inf", 0},    {"infinity", 0},
         {"0x1A", 0},      {"1e-999", 0},       {"1e999", INF}, {"-1e999", -INF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(number_value(c.text), c.value) << '"' << c.text << '"';
+}
+
+// At and beyond a double's range: the digits and the exponent together tell
+// too large (infinity) from too small (zero).
+TEST(NumberValueTest, NumbersAtTheEdgesOfADoublesRange)
+{
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"0.01e310", 1e308},
+        {"1000e306", INF},
+        {"100e-326", 0},
+        {"5e-324", std::numeric_limits<double>::denorm_min()},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"1e99999999999999999999", INF},
+        {"-1d-99999999999999999999", 0},
+        {std::string(400, '9'), INF},
+        {"0." + std::string(400, '0') + "1e400", 0.1},
+        {"-0." + std::string(400, '0') + "1", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(number_value(c.text), c.value) << '"' << c.text << '"';
