@@ -1,5 +1,5 @@
 // Every piece of state the library and its platform keep, back to the start
-// of a run: one call for tests, and for a door that runs twice in a process.
+// of a run, in one call: the test fixtures make it between cases.
 #pragma once
 
 // Hands back what is still open (files, the console, the caller's line)
