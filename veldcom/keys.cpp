@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int FUNCTION_KEYS = 10; // F1-F10
-constexpr const char* DELETE_KEY = "\x7f";
-constexpr const char* BACKSPACE_KEY = "\b";
 
 // 1-10 for F1-F10 (NUL and scan code 59-68), 0 for any other key.
 std::int16_t function_key_number(const std::string& key)
@@ -70,12 +68,6 @@ std::string door_inkey()
     if (!door.local_mode && key.empty())
         return remote_read_key();
     return key;
-}
-
-std::string door_inkey_for_editor()
-{
-    std::string key = door_inkey();
-    return key == DELETE_KEY ? BACKSPACE_KEY : key;
 }
 
 std::string remote_read_key()

@@ -10,9 +10,6 @@ constexpr int ERR_FUNCTION_KEY = 253;
 // The local keyboard first; the caller's line only when the sysop typed
 // nothing. Empty, one character, or NUL + scan code for an extended key.
 std::string door_inkey();
-// door_inkey as the line editors read it: the caller's DEL, which most
-// terminals send for Backspace, is the PC's backspace there.
-std::string door_inkey_for_editor();
 // The caller's next key: a whole cursor, function or editing key sequence
 // as NUL + scan code (the sysop's code for that key), any other byte as it
 // came. A sequence begun is held until it ends or 50 ms pass without a byte.

@@ -1,5 +1,6 @@
 #include "veldcom/line_editor.h"
 
+#include "veldcom/keys.h"
 #include "veldcom/output.h"
 #include "veldcom/text_services.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 constexpr char ESCAPE = '\x1b';
 constexpr char TAB = '\t';
+constexpr char DELETE = '\x7f';
 
 bool refused(const std::string& key, const std::string& line, long limit)
 {
@@ -27,6 +29,14 @@ void echo_key(std::string_view mask, const std::string& key)
 }
 
 } // namespace
+
+std::string editor_read_key()
+{
+    std::string key = door_inkey();
+    if (key.size() == 1 && key[0] == DELETE)
+        key[0] = EDITOR_BACKSPACE;
+    return key;
+}
 
 EditorStep editor_take_key(std::string& line, const std::string& key, std::string_view mask,
                            long limit)

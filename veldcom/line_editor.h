@@ -9,6 +9,11 @@
 constexpr char EDITOR_BACKSPACE = '\x08';
 constexpr char EDITOR_ENTER = '\r';
 
+// door_inkey as the editors read it: the caller's DEL, which most terminals
+// send for Backspace, is the PC's backspace here (door_inkey gives it as
+// it came).
+std::string editor_read_key();
+
 // What a key did to the line being typed.
 enum class EditorStep {
     // Not taken: an extended key (NUL + scan code), the colour code, ESC,

@@ -34,7 +34,7 @@ bool next_allowed_key(const std::string& allowed, const LineInputHooks& hooks, s
     for (;;) {
         if (!carrier_check(door.trap_events))
             return false;
-        key = door_inkey_for_editor();
+        key = editor_read_key();
         run_hook(hooks.after_poll);
         if (key.empty()) {
             idle_until(NO_DEADLINE);

@@ -147,7 +147,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             return "";
         if (!carrier_check(door.trap_events))
             return "";
-        const std::string key = door_inkey_for_editor();
+        const std::string key = editor_read_key();
         if (key.empty()) {
             idle_until(deadline);
             continue;
