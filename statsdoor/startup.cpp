@@ -9,6 +9,8 @@
 #include <exception>
 #include <string>
 
+const char* const PROGRAM_VERSION = KESTREL_VERSION;
+
 namespace {
 
 // The door's own numbered errors are failures like any other here: they end

@@ -2,7 +2,8 @@
 #pragma once
 
 constexpr const char* PROGRAM_NAME = "KESTREL";
-constexpr const char* PROGRAM_VERSION = "3.00";
+// The project's version, as the build gives it (KESTREL_VERSION).
+extern const char* const PROGRAM_VERSION;
 
 // Runs the whole door; returns the exit status of the process.
 int kestrel_main(int argc, char** argv);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* LIBRARY_BANNER = "VELDCOM door library for KESTREL 3.00";
 constexpr const char* CARRIER_DROPPED = "(**CARRIER DROPPED**)";
 constexpr int CARRIER_DROPPED_COLOUR = 12;
 constexpr int NORMAL_COLOUR = 7;
@@ -33,7 +32,7 @@ bool is_accepted_rate(std::int32_t baud)
     screen_clear();
     screen_newline();
     screen_newline();
-    screen_write(LIBRARY_BANNER);
+    screen_write(library_banner());
     screen_newline();
     files_close_all();
     door_shutdown();
@@ -60,6 +59,11 @@ bool is_accepted_rate(std::int32_t baud)
 }
 
 } // namespace
+
+std::string library_banner()
+{
+    return std::string("VELDCOM door library ") + KESTREL_VERSION;
+}
 
 void door_init()
 {

@@ -12,6 +12,9 @@ constexpr int SEND_TRIES = 100;
 constexpr int ERR_CARRIER_LOST = 255;
 constexpr const char* LIBRARY_ID_SWITCH = "-VELD LIB";
 
+// The line LIBRARY_ID_SWITCH shows: the library's name and version.
+std::string library_banner();
+
 void door_init();
 [[noreturn]] void door_shutdown();
 

@@ -129,7 +129,10 @@ TEST_F(PortTest, TheLibrarySwitchShowsTheBannerAndEnds)
         EXPECT_FALSE(scripted_line().opened);
         EXPECT_EQ(screen_row_text(1), std::string(80, ' '));
         EXPECT_EQ(screen_row_text(2), std::string(80, ' '));
-        EXPECT_NE(screen_row_text(3).find("VELDCOM"), std::string::npos);
+        // The library's own name and version, not the statistics door's.
+        EXPECT_EQ(screen_row_text(3).substr(0, library_banner().size()), library_banner());
+        EXPECT_NE(library_banner().find("VELDCOM"), std::string::npos);
+        EXPECT_EQ(library_banner().find("KESTREL"), std::string::npos);
         EXPECT_EQ(files_open_count(), 0);
     }
 }
