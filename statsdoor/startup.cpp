@@ -4,9 +4,11 @@
 #include "platform/failures.h"
 #include "statsdoor/fatal_report.h"
 #include "statsdoor/node_instance.h"
+#include "statsdoor/program_info.h"
 #include "statsdoor/stats_screen.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 const char* const PROGRAM_VERSION = KESTREL_VERSION;
@@ -26,6 +28,8 @@ void numbered_error_is_failure(int number)
 // error report is in force and the page in place of a door's body.
 int kestrel_main(int argc, char** argv)
 {
+    if (const std::optional<int> status = answer_info_request(argc, argv))
+        return *status;
     return door_run_steps(PROGRAM_NAME, [argc, argv] {
         const DropFileKind kind = door_start(argc, argv, CLASSIC_DROP_FILES);
         door_set_status_colours();

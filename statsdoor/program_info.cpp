@@ -1,0 +1,69 @@
+#include "statsdoor/program_info.h"
+
+#include "statsdoor/startup.h"
+#include "veldcom/port.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: kestrel [DROP-FILE]\n"
+    "       kestrel --help | --version\n"
+    "\n"
+    "A statistics door for WWIV bulletin boards: it shows the caller their record,\n"
+    "the board's mail networks and a quote, waits for a key and returns to the board.\n"
+    "\n"
+    "The drop file is CHAIN.TXT (the default), DOOR.SYS or DORINFO1.DEF, in any\n"
+    "case, by name in the working directory or by path. A connection rate of 0\n"
+    "runs the door locally, on the sysop's screen only.\n"
+    "\n"
+    "Environment:\n"
+    "  WWIV_INSTANCE           the node on a multi-node board (CHAIN.nnn)\n"
+    "  KESTREL_LINE            the caller's line: a device, stdio, fd:N or telnet:N\n"
+    "  KESTREL_COM<n>          the line behind port n (COM1-COM4: /dev/ttyS0-3)\n"
+    "  KESTREL_CONSOLE         the sysop's terminal, or none\n"
+    "  KESTREL_CALLER_CHARSET  utf-8 for callers on UTF-8 terminals\n"
+    "  KESTREL_SCREEN_DUMP     a file that receives the sysop's screen at the end\n"
+    "\n"
+    "Files: quotes.txt is read from the working directory, NETWORKS.DAT from the\n"
+    "board's data directory (line 18 of CHAIN.TXT); STATDAT.NET and the error log\n"
+    "DEBUG.MUL are written in the working directory.\n"
+    "\n"
+    "The manual page: man kestrel; the sysop guide: share/doc/kestrel/sysop-guide.md\n"
+    "under the installation prefix.\n";
+
+std::string version_text()
+{
+    return std::string("kestrel ") + PROGRAM_VERSION + "\n" + library_banner() + "\n";
+}
+
+// A usage nobody could read is a failure, as with any GNU program
+// (kestrel --version >/dev/full).
+int print_to_standard_output(std::string_view text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written)
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "kestrel: write error: %s\n", std::strerror(error));
+    return 1;
+}
+
+} // namespace
+
+std::optional<int> answer_info_request(int argc, char** argv)
+{
+    if (argc != 2)
+        return std::nullopt;
+    const std::string_view argument = argv[1];
+    if (argument == "--help")
+        return print_to_standard_output(USAGE);
+    if (argument == "--version")
+        return print_to_standard_output(version_text());
+    return std::nullopt;
+}
