@@ -8,37 +8,59 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 KESTREL := $(BUILD)/statsdoor/kestrel
 BENCH_BUILD ?= $(BUILD)-bench
+# The Debian packages' own build: /usr, no tests, Debian's hardened flags.
+DEB_BUILD ?= $(BUILD)-deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: all build asan demo check fuzz bench deps format lint install deb clean
+.PHONY: all build configure asan demo check check-build fuzz bench deps test-deps deb-deps \
+	format lint install deb clean
 
 all: build
 
+# What the door needs (a compiler, cmake, make); what the tests, the
+# sanitizer build and the package checks need besides; what make deb needs.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh build
+test-deps:
+	@tools/install-deps.sh test
+deb-deps:
+	@tools/install-deps.sh deb
 
-build: deps
+# The tests are built when GoogleTest and libvterm are there.
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-asan: deps
-	CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DKESTREL_FUZZ=ON
+# The same tree as CI builds it: the tests required, warnings errors.
+check-build: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKESTREL_TESTS=ON -DKESTREL_WERROR=ON
+	cmake --build $(BUILD) -j$(JOBS)
+
+asan: test-deps
+	CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DKESTREL_FUZZ=ON -DKESTREL_TESTS=ON -DKESTREL_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 # The door in local mode on a scratch copy of the sample node; the repository
-# stays clean.
-demo: build
+# stays clean. Only the door is built.
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target kestrel
 	@tools/demo.sh $(KESTREL)
 
 # Every test; each test program once more in one process, shuffled and
 # repeated (no test may lean on another's leftovers; the seed is printed);
 # the library installed into a scratch prefix with the example door built
 # against it outside the tree and run; then every test again under the
-# sanitizers together with a brief run of each fuzz target over its corpus.
-check: build asan
+# sanitizers together with a brief run of each fuzz target over its corpus;
+# last the two Debian packages, which lintian must pass without an error or a
+# warning.
+check: check-build asan deb
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	tools/shuffled-tests.sh $(BUILD) $(JOBS)
 	tools/check-installed-library.sh $(BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	lintian --fail-on error,warning $(DEB_BUILD)/kestrel_*.deb $(DEB_BUILD)/kestrel-dev_*.deb
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each).
 fuzz: asan
@@ -66,16 +88,23 @@ lint: build
 	run-clang-tidy -p $(BUILD) -quiet -j$(JOBS) '$(CURDIR)/(platform|serial|doormdm|veldcom|statsdoor|examples|tests|bench)/'
 
 
-# The door, its man page, the sysop guide and a sample quotes.txt under
-# PREFIX, beside the door library for other doors (include/kestrel/door.h,
+# The door, its man page, the sysop guide and the samples (share/doc/kestrel)
+# under PREFIX, beside the door library for other doors (include/kestrel/door.h,
 # lib/libkestrel_*.a, lib/pkgconfig/kestrel.pc, lib/cmake/Kestrel); DESTDIR
 # stages them elsewhere (make install DESTDIR=/tmp/stage).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The same files as a Debian package under /usr, in $(BUILD).
-deb: build
-	cd $(BUILD) && cpack -G DEB
+# The same files as two Debian packages under /usr, in $(DEB_BUILD):
+# kestrel (the door) and kestrel-dev (the library).
+deb: deb-deps
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DKESTREL_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j$(JOBS)
+	rm -f $(DEB_BUILD)/*.deb
+	cd $(DEB_BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

@@ -1,12 +1,29 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a part of the work needs, when missing:
+#   build  the door and the library (a compiler, cmake, make)
+#   test   make check and make fuzz besides: GoogleTest, libvterm, clang with
+#          its sanitizer runtime, pkg-config, and lintian with dpkg-dev for
+#          the packages
+#   deb    make deb besides: dpkg-dev (dpkg-buildflags, dpkg-shlibdeps)
 # As root it runs apt-get; otherwise it prints the command to run.
 set -eu
 
-PACKAGES="cmake g++ clang libclang-rt-14-dev make pkg-config libgtest-dev libgmock-dev libvterm-dev"
+BUILD_PACKAGES="cmake g++ make"
+DEB_PACKAGES="dpkg-dev"
+TEST_PACKAGES="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libvterm-dev lintian"
+
+case "${1:-build}" in
+    build) packages="$BUILD_PACKAGES" ;;
+    deb) packages="$BUILD_PACKAGES $DEB_PACKAGES" ;;
+    test) packages="$BUILD_PACKAGES $DEB_PACKAGES $TEST_PACKAGES" ;;
+    *) echo "usage: $0 [build|deb|test]" >&2; exit 2 ;;
+esac
+
+# Elsewhere than on Debian, cmake names what is missing.
+command -v dpkg-query >/dev/null 2>&1 || exit 0
 
 missing=""
-for package in $PACKAGES; do
+for package in $packages; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     case "$status" in
         *"install ok installed"*) ;;

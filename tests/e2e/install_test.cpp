@@ -1,12 +1,15 @@
 // cmake --install puts every file where the man page says it is.
+#include "support/door_process.h"
 #include "support/door_test.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -34,25 +37,63 @@ std::vector<std::string> installed_paths_in_man_page()
     return paths;
 }
 
-TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
+// cmake --install of the build into a scratch stage under /opt/kestrel, as
+// make install DESTDIR=... PREFIX=/opt/kestrel does; the prefix in the stage.
+fs::path install_into(const ScratchDir& stage)
 {
-    const std::vector<std::string> listed = installed_paths_in_man_page();
-    ASSERT_EQ(listed, (std::vector<std::string>{"bin/kestrel", "share/man/man1/kestrel.1",
-                                                "share/kestrel/quotes.txt",
-                                                "share/doc/kestrel/sysop-guide.md"}));
-    ScratchDir stage;
     const fs::path build = fs::path(KESTREL_BINARY).parent_path().parent_path();
     const std::string command = "DESTDIR='" + stage.path().string() + "' cmake --install '" +
                                 build.string() + "' --prefix /opt/kestrel >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const fs::path prefix = stage.path() / "opt" / "kestrel";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return stage.path() / "opt" / "kestrel";
+}
+
+// A gzip file's contents, through gzip itself.
+std::string gunzipped(const fs::path& path)
+{
+    std::string text;
+    if (FILE* pipe = popen(("gzip -dc '" + path.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, count);
+        pclose(pipe);
+    }
+    return text;
+}
+
+TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
+{
+    const std::vector<std::string> listed = installed_paths_in_man_page();
+    ASSERT_EQ(listed,
+              (std::vector<std::string>{
+                  "bin/kestrel", "share/man/man1/kestrel.1.gz", "share/doc/kestrel/sysop-guide.md",
+                  "share/doc/kestrel/examples/quotes.txt", "share/doc/kestrel/examples/node",
+                  "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz"}));
+    ScratchDir stage;
+    const fs::path prefix = install_into(stage);
     for (const std::string& path : listed)
-        EXPECT_TRUE(fs::is_regular_file(prefix / path)) << path;
+        EXPECT_TRUE(fs::exists(prefix / path)) << path;
     struct stat status {};
     ASSERT_EQ(stat((prefix / "bin" / "kestrel").c_str(), &status), 0);
     EXPECT_NE(status.st_mode & S_IXUSR, 0u);
-    EXPECT_EQ(read_file(prefix / "share" / "kestrel" / "quotes.txt"),
-              read_file(fs::path(KESTREL_SOURCE_DIR) / "examples" / "node" / "quotes.txt"));
+    const fs::path sample = fs::path(KESTREL_SOURCE_DIR) / "examples" / "node";
+    const fs::path examples = prefix / "share" / "doc" / "kestrel" / "examples";
+    for (const auto& [installed, source] :
+         {std::pair{"quotes.txt", "quotes.txt"}, std::pair{"node/CHAIN.TXT", "CHAIN.TXT"},
+          std::pair{"node/quotes.txt", "quotes.txt"},
+          std::pair{"node/data/NETWORKS.DAT", "data/NETWORKS.DAT"}})
+        EXPECT_EQ(read_file(examples / installed), read_file(sample / source)) << installed;
+
+    // The page installed is the page in the tree with the project's version
+    // filled in; the changelog's latest entry is that version.
+    const std::string page = gunzipped(prefix / "share/man/man1/kestrel.1.gz");
+    EXPECT_EQ(page.substr(0, page.find('\n')),
+              std::string(".TH KESTREL 1 \"December 2026\" \"KESTREL ") + KESTREL_VERSION +
+                  "\" \"User Commands\"");
+    EXPECT_EQ(page.find('@'), std::string::npos);
+    EXPECT_EQ(gunzipped(prefix / "share/doc/kestrel/changelog.gz")
+                  .rfind(std::string("kestrel (") + KESTREL_VERSION + ")", 0),
+              0u);
 
     // Beside the door, the library for other doors; its pkg-config and CMake
     // files find the prefix from where they lie, so they name no prefix.
@@ -67,6 +108,31 @@ TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
     for (const fs::path& path :
          {lib / "pkgconfig/kestrel.pc", lib / "cmake/Kestrel/KestrelConfig.cmake"})
         EXPECT_EQ(read_file(prefix / path).find("/opt/kestrel"), std::string::npos) << path;
+}
+
+// The README's recipe: the installed door on a copy of the installed sample
+// node, locally on the sysop's terminal, shows the whole page.
+TEST(InstallTest, TheInstalledDoorRunsOnTheInstalledSampleNode)
+{
+    ScratchDir stage;
+    const fs::path prefix = install_into(stage);
+    ScratchDir scratch;
+    const fs::path node = scratch.path() / "node";
+    fs::copy(prefix / "share/doc/kestrel/examples/node", node, fs::copy_options::recursive);
+    DoorRunOptions options;
+    options.binary = prefix / "bin" / "kestrel";
+    options.node_directory = node;
+    options.line_variable.clear();
+    DoorProcess door(options);
+    EXPECT_EQ(door.wait_exit_pressing_console_key(" "), 0) << door.output();
+    const Snapshot screen = read_snapshot(door.snapshot_path());
+    std::string page;
+    for (int row = 1; row <= 25; ++row)
+        page += screen.row_text(row) + "\n";
+    for (const std::string shown :
+         {"NIGHTHAWK", "Kestrel's Nest BBS", "WWIVnet", "Kestrel Relay", "KESTREL 3.00 Node (001)"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    EXPECT_FALSE(fs::exists(node / "DEBUG.MUL")) << read_file(node / "DEBUG.MUL");
 }
 
 } // namespace
