@@ -43,16 +43,6 @@ std::vector<std::string> environment_variables_in_man_page()
     return names;
 }
 
-void expect_untouched(const PtyPair& pty)
-{
-    const termios now = pty.slave_settings();
-    const termios& found = pty.initial_settings();
-    EXPECT_EQ(now.c_iflag, found.c_iflag);
-    EXPECT_EQ(now.c_oflag, found.c_oflag);
-    EXPECT_EQ(now.c_lflag, found.c_lflag);
-    EXPECT_EQ(now.c_cflag, found.c_cflag);
-}
-
 std::string without_carriage_returns(std::string text)
 {
     std::erase(text, '\r');

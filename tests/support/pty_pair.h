@@ -46,6 +46,8 @@ private:
 // The slave's settings are back as the pair started, but for HUPCL, which is
 // left off so that handing the line back does not hang up the caller.
 void expect_handed_back_as_found(const PtyPair& pty);
+// The slave's settings are exactly as the pair started: nothing set them.
+void expect_untouched(const PtyPair& pty);
 
 // Sets an environment variable for its lifetime (nullopt: unsets it), then
 // puts the old value back.
