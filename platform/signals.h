@@ -1,7 +1,8 @@
 // Signals: SIGTERM and SIGINT ask the door to end at its next carrier check
 // or wait pass; SIGHUP asks it to look at its terminals (see wait.h);
 // SIGPIPE is ignored, so a closed socket is a lost carrier and not a killed
-// door.
+// door, and SIGXFSZ, so a write past the file size limit fails as on a full
+// disk.
 #pragma once
 
 // Installs the handlers and unblocks the three signals, whatever mask the
