@@ -30,6 +30,9 @@ struct OpenFile {
     std::vector<char> buffer;
     std::size_t next = 0; // first unread byte in buffer
     std::size_t end = 0;  // one past the last byte read into buffer
+    // A replacement: its temporary file, renamed over replaces once whole.
+    std::string temporary;
+    std::string replaces;
 };
 
 std::map<FileHandle, OpenFile> open_files;
@@ -56,13 +59,18 @@ FileHandle register_file(OpenFile file)
 
 FileHandle register_file(int fd)
 {
-    return register_file(OpenFile{fd, {}, 0, 0});
+    OpenFile file;
+    file.fd = fd;
+    return register_file(std::move(file));
 }
 
+// A replacement closed before it was whole is dropped: its target stays.
 void close_descriptor(const OpenFile& file)
 {
     if (file.fd >= 0)
         ::close(file.fd);
+    if (!file.temporary.empty())
+        ::unlink(file.temporary.c_str());
 }
 
 bool same_ignoring_case(const std::string& a, const std::string& b)
@@ -283,7 +291,10 @@ FileHandle file_open_read(const std::string& name)
 {
     if (auto memory = memory_files.find(name); memory != memory_files.end()) {
         const std::string& bytes = memory->second;
-        return register_file(OpenFile{-1, {bytes.begin(), bytes.end()}, 0, bytes.size()});
+        OpenFile file;
+        file.buffer.assign(bytes.begin(), bytes.end());
+        file.end = bytes.size();
+        return register_file(std::move(file));
     }
     const int fd = open_looked_up(name, O_RDONLY);
     require_regular_file(fd);
@@ -374,18 +385,37 @@ int files_open_count()
 
 void file_replace(const std::string& path, const std::string& bytes)
 {
-    check_name(path);
-    std::string temporary;
-    int fd = create_temporary_beside(path, temporary);
-    int failure = write_fully(fd, bytes);
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
+    const FileHandle replacement = file_open_replacement(path);
+    if (int failure = write_fully(open_file(replacement).fd, bytes); failure != 0) {
+        file_close(replacement);
         raise_errno_failure(failure);
     }
+    file_close_replacing(replacement);
+}
+
+FileHandle file_open_replacement(const std::string& path)
+{
+    check_name(path);
+    OpenFile file;
+    file.fd = create_temporary_beside(path, file.temporary);
+    file.replaces = path;
+    return register_file(std::move(file));
+}
+
+void file_close_replacing(FileHandle handle)
+{
+    OpenFile& file = open_file(handle);
+    if (file.replaces.empty())
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    int failure = ::close(file.fd) == 0 ? 0 : errno;
+    file.fd = -1;
+    if (failure == 0 && ::rename(file.temporary.c_str(), file.replaces.c_str()) == 0)
+        file.temporary.clear();
+    else if (failure == 0)
+        failure = errno;
+    file_close(handle);
+    if (failure != 0)
+        raise_errno_failure(failure);
 }
 
 bool file_same(const std::string& name, const std::string& other)

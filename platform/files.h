@@ -65,6 +65,13 @@ int files_open_count();
 // On failure the temporary file is removed and the failure raised.
 void file_replace(const std::string& path, const std::string& bytes);
 
+// The same written a piece at a time: a handle on the new temporary file,
+// for file_write; file_close_replacing renames it over path. Closed any
+// other way (file_close, files_close_all, a failure on the way) it is
+// removed and path stays as it was.
+FileHandle file_open_replacement(const std::string& path);
+void file_close_replacing(FileHandle handle);
+
 // True when both names (each looked up as an open would) are one existing
 // file: the same inode, whatever the case of the names or a link between.
 bool file_same(const std::string& name, const std::string& other);

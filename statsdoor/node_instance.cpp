@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "statsdoor/startup.h"
+#include "statsdoor/stats_screen.h"
 
 #include <array>
 
@@ -29,28 +30,44 @@ std::string title_for(const std::string& instance)
     return std::string("KESTREL ") + PROGRAM_VERSION + " Node (" + instance + ")";
 }
 
-// The numbered file's lines with CR LF line ends: the copy's bytes. Read
+// The drop-file reader takes 31 lines and the page 35 items, which lie within
+// the first 35 lines: all the door reads of its copy.
+constexpr int LINES_READ_BY_THE_DOOR = static_cast<int>(CHAIN_ITEM_COUNT);
+
+// Copies the numbered file over CHAIN.TXT, a line at a time with CR LF line
+// ends, and returns the lines the door reads of the copy. CHAIN.TXT stays the
+// board's and other programs' copy of the node's file: it is replaced whole,
+// so no reader sees half of it and the source is never truncated. A numbered
+// file that is CHAIN.TXT itself (CHAIN.txt for instance "txt" on a case-blind
+// lookup, or a link) is read and left as it is. The numbered file is opened
 // before CHAIN.TXT is touched, so a node without one keeps the CHAIN.TXT it
 // had.
-std::string numbered_file_as_copy(const std::string& numbered_name)
-{
-    const FileHandle source = file_open_read(numbered_name);
-    std::string copy;
-    while (!file_at_end(source))
-        copy += file_read_line(source) + "\r\n";
-    file_close(source);
-    return copy;
-}
-
-// CHAIN.TXT stays the board's and other programs' copy of the node's file; it
-// is replaced whole, so no reader sees half of it and the source is never
-// truncated. A numbered file that is CHAIN.TXT itself (CHAIN.txt for instance
-// "txt" on a case-blind lookup, or a link) is left as it is.
-void copy_to_chain_txt(const std::string& numbered_name, const std::string& copy)
+std::string copy_to_chain_txt(const std::string& numbered_name)
 {
     const std::string target = file_lookup(chain_txt_path());
-    if (!file_same(numbered_name, target))
-        file_replace(target, copy);
+    const bool copying = !file_same(numbered_name, target);
+    const FileHandle source = file_open_read(numbered_name);
+    const FileHandle copy = copying ? file_open_replacement(target) : 0;
+    std::string kept;
+    try {
+        for (int line = 1; !file_at_end(source); ++line) {
+            const std::string bytes = file_read_line(source) + "\r\n";
+            if (copying)
+                file_write(copy, bytes);
+            if (line <= LINES_READ_BY_THE_DOOR)
+                kept += bytes;
+        }
+    } catch (...) {
+        // A copy cut short neither takes CHAIN.TXT's place nor stays beside
+        // it, also when the door stops plainly and closes nothing.
+        file_close(copy);
+        file_close(source);
+        throw;
+    }
+    file_close(source);
+    if (copying)
+        file_close_replacing(copy);
+    return kept;
 }
 
 } // namespace
@@ -82,10 +99,8 @@ void select_node_instance()
     // is already this node's.
     if (!door.drop_file_directory.empty() && file_length(numbered_name) < 0)
         return;
-    const std::string copy = numbered_file_as_copy(numbered_name);
-    copy_to_chain_txt(numbered_name, copy);
     // Other nodes started at the same moment replace CHAIN.TXT with their
     // own copies: the drop-file reader and the page take this node's record
     // from the bytes it copied.
-    files_provide_memory(chain_txt_path(), copy);
+    files_provide_memory(chain_txt_path(), copy_to_chain_txt(numbered_name));
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -425,6 +426,37 @@ TEST_F(FilesTest, ReplacingWritesANewFileAndNeverFollowsALink)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"FOLDER", "FRESH.TXT", "LINKED.TXT", "PLAIN.TXT", "elsewhere"}));
+}
+
+// Written a piece at a time, a replacement takes the target's place only when
+// closed as one; closed any other way (a failure, the door's end) it leaves
+// the target as it was and nothing beside it.
+TEST_F(FilesTest, AReplacementTakesThePlaceOnlyWhenClosedReplacing)
+{
+    write_file("TARGET.TXT", "old");
+    FileHandle replacement = file_open_replacement("TARGET.TXT");
+    file_write(replacement, "first ");
+    file_write(replacement, "second");
+    EXPECT_EQ(read_file("TARGET.TXT"), "old");
+    file_close_replacing(replacement);
+    EXPECT_EQ(read_file("TARGET.TXT"), "first second");
+    EXPECT_EQ(files_open_count(), 0);
+
+    for (const auto& drop :
+         {std::function<void(FileHandle)>(file_close),
+          std::function<void(FileHandle)>([](FileHandle) { files_close_all(); })}) {
+        replacement = file_open_replacement("TARGET.TXT");
+        file_write(replacement, "never seen");
+        drop(replacement);
+        EXPECT_EQ(read_file("TARGET.TXT"), "first second");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, (Lines{"TARGET.TXT"}));
+    }
+    const FileHandle plain = file_open_read("TARGET.TXT");
+    EXPECT_EQ(raised_error_number([plain] { file_close_replacing(plain); }),
+              ERR_ILLEGAL_FUNCTION_CALL);
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 #include "doormdm/door_context.h"
 #include "platform/failures.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "statsdoor/node_instance.h"
 #include "statsdoor/stats_screen.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/raised_error.h"
+#include "veldcom/port.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -175,10 +178,11 @@ std::string crlf_record(const std::string& handle)
 // node's copy and its reads, and must not give this node that caller.
 TEST_F(NodeInstanceTest, TheCallersRecordComesFromTheNodesOwnCopy)
 {
-    write_file("CHAIN.002", lf_record("NODE TWO"));
+    // Lines past those the door reads are copied all the same.
+    write_file("CHAIN.002", lf_record("NODE TWO") + "36\n37\n");
     set_instance("2");
     select_node_instance();
-    EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("NODE TWO"));
+    EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("NODE TWO") + "36\r\n37\r\n");
     write_file("CHAIN.TXT", crlf_record("NODE THREE"));
 
     read_chain_txt();
@@ -268,6 +272,40 @@ TEST_F(NodeInstanceTest, ANumberedFileThatIsChainTxtIsLeftAsItIs)
         EXPECT_EQ(read_file(c.numbered), lf_record("ITSELF"));
         EXPECT_EQ(std::filesystem::symlink_status(CHAIN_TXT_NAME).type(), link_kind);
         EXPECT_EQ(read_chain_items()[1], "ITSELF");
+    }
+}
+
+// A copy cut short, by SIGTERM (the door's ending closes every file) or by a
+// failed read (a plain stop, which closes nothing), leaves CHAIN.TXT as it
+// was and nothing beside it.
+TEST_F(NodeInstanceTest, ACopyCutShortLeavesChainTxtAsItWas)
+{
+    struct Case {
+        const char* name;
+        FilesEndAction on_sigterm;
+        int exit_status; // -1: the failure raised out of the copy
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", door_shutdown, 0},
+        {"a failed read", [] { raise_runtime_error(ERR_DEVICE_IO); }, -1},
+    };
+    write_file("CHAIN.TXT", crlf_record("PREVIOUS"));
+    write_file("CHAIN.002", "");
+    std::filesystem::resize_file("CHAIN.002", std::uintmax_t{1} << 31); // sparse
+    set_instance("2");
+    signals_install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_set_end_action(c.on_sigterm);
+        std::raise(SIGTERM);
+        if (c.exit_status < 0)
+            EXPECT_EQ(raised_error_number(select_node_instance), ERR_DEVICE_IO);
+        else
+            EXPECT_EQ(run_door(select_node_instance), c.exit_status);
+        EXPECT_EQ(read_file("CHAIN.TXT"), crlf_record("PREVIOUS"));
+        EXPECT_EQ(directory_listing(), (std::set<std::string>{"CHAIN.002", "CHAIN.TXT"}));
+        EXPECT_EQ(files_open_count(), 0);
+        signals_reset();
     }
 }
 
