@@ -132,7 +132,13 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
         if (!options_.line_variable.empty())
             environment.push_back(options_.line_variable + "=" + line_value);
     }
-    if (options_.console) {
+    if (on_socket && options_.caller_stalled)
+        fill_output_buffers(caller_socket_->door_end());
+    else if (caller_ && options_.caller_stalled)
+        tcflow(caller_->slave(), TCOOFF); // as the caller's XOFF stops it
+    if (options_.console_on_stdio) {
+        console_.emplace();
+    } else if (options_.console) {
         console_.emplace();
         environment.push_back("KESTREL_CONSOLE=" + console_->slave_name());
         if (options_.console_stalled)
@@ -149,8 +155,13 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     std::vector<char*> argv = c_strings(arguments);
     std::vector<char*> envp = c_strings(environment);
     const std::string directory = options_.node_directory.string();
-    const int stdio_fd =
-        caller_ && options_.caller_line == CallerLine::stdio ? caller_->slave() : -1;
+    int stdio_fd = caller_ && options_.caller_line == CallerLine::stdio ? caller_->slave() : -1;
+    if (options_.console_on_stdio)
+        stdio_fd = console_->slave();
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : options_.blocked_signals)
+        sigaddset(&blocked, signal_number);
     const int socket_fd = caller_socket_ ? caller_socket_->door_end() : -1;
 
     int output_pipe[2];
@@ -162,9 +173,10 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
         if (stdio_fd >= 0) {
             // As forkpty does: a session of its own, the terminal its
-            // controlling one, so the caller hanging up sends SIGHUP.
+            // controlling one, so its hanging up sends SIGHUP.
             setsid();
             ioctl(stdio_fd, TIOCSCTTY, 0);
             dup2(stdio_fd, STDIN_FILENO);
@@ -188,7 +200,7 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     close(output_pipe[1]);
     output_fd_ = output_pipe[0];
     if (stdio_fd >= 0) {
-        // The door writes nothing there: its output is the caller's.
+        // The door writes nothing there: its output is a terminal's.
         close(output_fd_);
         output_fd_ = -1;
     }
@@ -218,7 +230,7 @@ void DoorProcess::pump(int wait_ms)
 {
     std::vector<pollfd> fds;
     std::vector<std::string*> sinks;
-    if (caller_fd() >= 0) {
+    if (caller_fd() >= 0 && !options_.caller_stalled) {
         fds.push_back({caller_fd(), POLLIN, 0});
         sinks.push_back(&caller_received_);
     }
@@ -291,6 +303,12 @@ void DoorProcess::hang_up_caller()
         caller_->hang_up();
     if (caller_socket_)
         caller_socket_->hang_up();
+}
+
+void DoorProcess::hang_up_console()
+{
+    if (console_)
+        console_->hang_up();
 }
 
 void DoorProcess::send_console(std::string_view bytes)

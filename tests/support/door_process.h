@@ -56,6 +56,17 @@ struct DoorRunOptions {
     // The sysop's terminal reads nothing (a dead ssh session): its buffers
     // are full before the door starts, and the test never reads it.
     bool console_stalled = false;
+    // The caller's side takes nothing either: a terminal's output stopped
+    // as by the caller's XOFF, a socket's buffers full (a dead connection),
+    // before the door starts; the test never reads them.
+    bool caller_stalled = false;
+    // The console's pseudo-terminal is the door's standard input, output and
+    // error and its controlling terminal, as when the sysop starts the door
+    // from a terminal: its hang-up sends SIGHUP. KESTREL_CONSOLE is unset.
+    bool console_on_stdio = false;
+    // Blocked in the door as it starts, as a board forking from a thread
+    // with them blocked hands the mask on.
+    std::vector<int> blocked_signals;
 };
 
 class DoorProcess {
@@ -82,6 +93,9 @@ public:
     int wait_exit_pressing_console_key(std::string_view key, int interval_ms = 100,
                                        double timeout_seconds = 20);
 
+    // False once the door ended (its exit status kept).
+    bool running() { return !reap(); }
+
     // The door's process, for signals a board or the system would send it.
     pid_t pid() const { return pid_; }
     // The sysop console's pseudo-terminal, to see how the door handed it
@@ -98,6 +112,8 @@ public:
     // The caller hangs up: the pseudo-terminal's master or the socket's end
     // is closed.
     void hang_up_caller();
+    // The sysop's terminal goes away: its master is closed.
+    void hang_up_console();
 
     const std::string& caller_received() const { return caller_received_; }
     const std::string& console_received() const { return console_received_; }
