@@ -19,7 +19,7 @@ std::vector<std::string> door32_lines()
             "45", "1", "4"};
 }
 
-std::vector<std::string> with_lines(std::vector<std::pair<int, std::string>> replaced)
+std::vector<std::string> with_lines(const std::vector<std::pair<int, std::string>>& replaced)
 {
     std::vector<std::string> lines = door32_lines();
     for (const auto& [line_number, text] : replaced)

@@ -67,6 +67,7 @@ protected:
     {
         arguments.insert(arguments.begin(), "door");
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);

@@ -50,6 +50,18 @@ void read_dorinfo1()
     read_dorinfo(1);
 }
 
+// The caller of both Synchronet files.
+void synchronet_caller(DoorContext& c)
+{
+    c.caller_baud = 38400;
+    c.real_name = "Tom Alder";
+    c.user_name = "GREYWING";
+    c.security_level = 60;
+    c.seconds_left = 2700;
+    c.caller_ansi = -1;
+    c.node_number = 3;
+}
+
 struct Fixture {
     std::string file; // below FIXTURES, named as the board names it
     std::function<void()> read;
@@ -216,36 +228,15 @@ const Fixture FIXTURE_FILES[] = {
     // LF line ends.
     {"synchronet-telnet/door32.sys", read_door32_sys,
      [](DoorContext& c) {
-         c.caller_baud = 38400;
-         c.real_name = "Tom Alder";
-         c.user_name = "GREYWING";
-         c.security_level = 60;
-         c.seconds_left = 2700;
-         c.caller_ansi = -1;
-         c.node_number = 3;
+         synchronet_caller(c);
          c.line_value = "telnet:1424";
      }},
     // Synchronet's stdio doors get comm type 0: local, unless the sysop says
     // the caller is on standard input/output.
+    {"synchronet-stdio/door32.sys", read_door32_sys, synchronet_caller},
     {"synchronet-stdio/door32.sys", read_door32_sys,
      [](DoorContext& c) {
-         c.caller_baud = 38400;
-         c.real_name = "Tom Alder";
-         c.user_name = "GREYWING";
-         c.security_level = 60;
-         c.seconds_left = 2700;
-         c.caller_ansi = -1;
-         c.node_number = 3;
-     }},
-    {"synchronet-stdio/door32.sys", read_door32_sys,
-     [](DoorContext& c) {
-         c.caller_baud = 38400;
-         c.real_name = "Tom Alder";
-         c.user_name = "GREYWING";
-         c.security_level = 60;
-         c.seconds_left = 2700;
-         c.caller_ansi = -1;
-         c.node_number = 3;
+         synchronet_caller(c);
          c.line_value = "stdio";
      },
      "stdio"},

@@ -196,6 +196,19 @@ protected:
         return use;
     }
 
+    // The wait the door reported lasted more than min_seconds and used next
+    // to no processor; the share is recorded under property.
+    void expect_an_idle_wait(const char* property, double min_seconds)
+    {
+        const WaitUse use = wait_use();
+        const double share = use.processor_seconds / use.wall_seconds;
+        RecordProperty(property, std::to_string(share * 100.0));
+        std::printf("%s: waited %.3f s using %.4f s of processor (%.3f%%)\n", property,
+                    use.wall_seconds, use.processor_seconds, share * 100.0);
+        EXPECT_GT(use.wall_seconds, min_seconds);
+        EXPECT_LT(share, 0.01);
+    }
+
     ScratchDir scratch;
     PtyPair pty;
     const std::string snapshot = (scratch.path() / "screen.txt").string();
@@ -216,13 +229,7 @@ TEST_F(LineWaitTest, AHangUpEndsTheWaitAtOnceAndTheWaitCostsNoProcessor)
     pty.hang_up();
     EXPECT_EQ(end_within(1.0), 0);
 
-    const WaitUse use = wait_use();
-    const double share = use.processor_seconds / use.wall_seconds;
-    RecordProperty("wait_processor_percent", std::to_string(share * 100.0));
-    std::printf("waited %.3f s using %.4f s of processor (%.3f%%)\n", use.wall_seconds,
-                use.processor_seconds, share * 100.0);
-    EXPECT_GT(use.wall_seconds, 2.5);
-    EXPECT_LT(share, 0.01);
+    expect_an_idle_wait("wait_processor_percent", 2.5);
     ASSERT_EQ(lines_of(read_file(snapshot)).size(), 3u + 2 * SCREEN_ROWS);
     expect_carrier_dropped_on_the_sysop_screen();
 }
@@ -270,13 +277,7 @@ TEST_F(LineWaitTest, DoorIdleSleepsUntilTheCallersKey)
     pty.send("k");
     EXPECT_EQ(end_within(1.0), 0);
 
-    const WaitUse use = wait_use();
-    const double share = use.processor_seconds / use.wall_seconds;
-    RecordProperty("door_idle_processor_percent", std::to_string(share * 100.0));
-    std::printf("door_idle waited %.3f s using %.4f s of processor (%.3f%%)\n", use.wall_seconds,
-                use.processor_seconds, share * 100.0);
-    EXPECT_GT(use.wall_seconds, 1.5);
-    EXPECT_LT(share, 0.01);
+    expect_an_idle_wait("door_idle_processor_percent", 1.5);
 }
 
 TEST_F(LineWaitTest, DoorIdleReturnsOnceItsTimeHasPassed)
