@@ -1,0 +1,13 @@
+// DOOR32.SYS as the start-up reads it into the door context and the line.
+#include "doormdm/door32_sys.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_one_input([&] {
+        files_provide_memory(DOOR32_SYS_NAME, fuzz_bytes(data, size));
+        read_door32_sys();
+    });
+    return 0;
+}
