@@ -31,12 +31,10 @@ constexpr std::int16_t DATA_BITS = 8;
 void read_for_line(DropFileKind kind)
 {
     switch (kind) {
-    case DropFileKind::dorinfo: {
-        std::int16_t dorinfo_number = 1;
-        read_dorinfo(dorinfo_number);
+    case DropFileKind::dorinfo:
+        read_dorinfo(DORINFO_NUMBER);
         door.baud_rate = door.caller_baud;
         return;
-    }
     case DropFileKind::door32_sys:
         read_door32_sys();
         door.baud_rate = door.caller_baud;

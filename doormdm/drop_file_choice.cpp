@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::int16_t DORINFO_NUMBER = 1;
-
 std::string upper_cased(std::string text)
 {
     for (char& c : text) {

@@ -17,6 +17,9 @@ enum class DropFileKind : std::int16_t {
     door32_sys = 4,
 };
 
+// The one DORINFOn.DEF a door reads.
+constexpr std::int16_t DORINFO_NUMBER = 1;
+
 // The statistics door's three, in the order they are tested.
 constexpr std::array<DropFileKind, 3> CLASSIC_DROP_FILES = {
     DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo};
