@@ -67,6 +67,8 @@ struct LinuxPort {
     // wait (and at first) the next test asks.
     int calls_since_asked = 0;
     bool ask_line_next = true;
+    // The line's last ask found no byte waiting, and nothing was read since.
+    bool nothing_to_read = false;
 };
 
 LinuxPort port;
@@ -219,12 +221,14 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
 }
 
 // A line without modem lines has its carrier while the peer is connected; a
-// socket whose peer closed its end reads as hung up too.
+// socket whose peer closed its end reads as hung up too. The same poll says
+// whether a byte waits, so the next look for input need not read for none.
 bool peer_hung_up()
 {
-    pollfd line = {port.line.in_fd, POLLRDHUP, 0};
-    return poll(&line, 1, 0) > 0 &&
-           (line.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+    pollfd line = {port.line.in_fd, POLLIN | POLLRDHUP, 0};
+    const int ready = poll(&line, 1, 0);
+    port.nothing_to_read = ready == 0;
+    return ready > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
 }
 
 void discard_transmit()
@@ -412,6 +416,8 @@ bool fill_received()
         return true;
     if (port.state != PortState::open || port.hung_up)
         return false;
+    if (std::exchange(port.nothing_to_read, false))
+        return false;
     ssize_t count = read(port.line.in_fd, port.received.data(), port.received.size());
     if (count > 0) {
         port.next_received = 0;
@@ -426,11 +432,12 @@ bool fill_received()
     return false;
 }
 
-// Looking for input hands the buffer to the line, so any key loop has sent
-// everything before its first look; telnet's replies to what was read go
-// with it.
+// Looking for input hands the buffer to the line first, so any key loop has
+// sent everything before its first look; telnet's replies to what was read
+// follow at once.
 std::int16_t data_waiting()
 {
+    flush_transmit();
     const bool waiting = fill_received();
     flush_transmit();
     return waiting ? -1 : 0;
