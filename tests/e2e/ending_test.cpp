@@ -194,7 +194,11 @@ void reach(DoorProcess& door, const WaitPoint& point)
 
 class EndingTest : public ::testing::TestWithParam<Case> {
 protected:
+    // The test process adopts orphans only while this suite runs, so what
+    // other suites' processes leave behind (a sanitizer's symbolizer that
+    // outlives a door killed by a signal) is not counted as the door's.
     static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    static void TearDownTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
     void SetUp() override { write_node(scratch.path(), GetParam().point); }
 
