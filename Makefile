@@ -52,14 +52,15 @@ demo: configure
 # repeated (no test may lean on another's leftovers; the seed is printed);
 # the library installed into a scratch prefix with the example door built
 # against it outside the tree and run; then every test again under the
-# sanitizers together with a brief run of each fuzz target over its corpus;
-# last the two Debian packages, which lintian must pass without an error or a
-# warning.
+# sanitizers together with a brief run of each fuzz target over its corpus,
+# and the sanitized test programs shuffled and repeated in turn; last the two
+# Debian packages, which lintian must pass without an error or a warning.
 check: check-build asan deb
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	tools/shuffled-tests.sh $(BUILD) $(JOBS)
 	tools/check-installed-library.sh $(BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	tools/shuffled-tests.sh $(ASAN_BUILD) $(JOBS)
 	lintian --fail-on error,warning $(DEB_BUILD)/kestrel_*.deb $(DEB_BUILD)/kestrel-dev_*.deb
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each).
