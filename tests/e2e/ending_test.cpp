@@ -192,14 +192,18 @@ void reach(DoorProcess& door, const WaitPoint& point)
     EXPECT_FALSE(door.wait_for_caller(NOTHING_THE_DOOR_SENDS, 0.2));
 }
 
-class EndingTest : public ::testing::TestWithParam<Case> {
+// A suite whose doors' orphans the test process adopts, so that
+// no_process_left sees them. Only while the suite runs: what other suites'
+// processes leave behind (a sanitizer's symbolizer that outlives a door
+// killed by a signal) is not counted as the door's.
+template <typename Param> class AdoptingTest : public ::testing::TestWithParam<Param> {
 protected:
-    // The test process adopts orphans only while this suite runs, so what
-    // other suites' processes leave behind (a sanitizer's symbolizer that
-    // outlives a door killed by a signal) is not counted as the door's.
     static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
     static void TearDownTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
 
+class EndingTest : public AdoptingTest<Case> {
+protected:
     void SetUp() override { write_node(scratch.path(), GetParam().point); }
 
     bool mid_page() const { return is_mid_page(GetParam().point); }
@@ -296,9 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()), []
 // The sysop's terminal, the door's controlling one, hangs up: the SIGHUP that
 // brings is the console's, so the console is dropped and the caller's call
 // goes on to its own end.
-class ConsoleHangUpTest : public ::testing::TestWithParam<WaitPoint> {
+class ConsoleHangUpTest : public AdoptingTest<WaitPoint> {
 protected:
-    static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
     void SetUp() override { write_node(scratch.path(), GetParam()); }
     ScratchDir scratch;
 };
@@ -338,9 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, ConsoleHangUpTest,
 // Local mode: no caller to lose, so the board's SIGHUP ends the door as
 // SIGTERM does, with nothing on the screen. The console is standard
 // input/output there, as a local run on a board's terminal has it.
-class LocalSighupTest : public ::testing::TestWithParam<WaitPoint> {
+class LocalSighupTest : public AdoptingTest<WaitPoint> {
 protected:
-    static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
     void SetUp() override
     {
         write_node(scratch.path(), GetParam());
