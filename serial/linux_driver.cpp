@@ -67,7 +67,7 @@ struct LinuxPort {
     // wait (and at first) the next test asks.
     int calls_since_asked = 0;
     bool ask_line_next = true;
-    // The line's last ask found no byte waiting, and nothing was read since.
+    // The ask of the line that a look's flush made found no byte waiting.
     bool nothing_to_read = false;
 };
 
@@ -437,6 +437,8 @@ bool fill_received()
 // follow at once.
 std::int16_t data_waiting()
 {
+    // Only the flush's own ask, a moment before the read, may spare it.
+    port.nothing_to_read = false;
     flush_transmit();
     const bool waiting = fill_received();
     flush_transmit();

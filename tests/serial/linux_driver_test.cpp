@@ -15,6 +15,7 @@
 #include <csignal>
 #include <thread>
 
+#include <poll.h>
 #include <pthread.h>
 
 namespace {
@@ -113,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(HandOvers, TransmitBufferTest,
                                            HandOverCase{"Closing", serial_close},
                                            HandOverCase{"LeavingTheProcess", process_finish}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A carrier test that found nothing to read does not make a later look for
+// input miss what came in between (the drain of a caller's type-ahead).
+TEST_F(LinuxDriverTest, ALookReadsWhatCameAfterTheLastCarrierTest)
+{
+    open_line(9600);
+    ASSERT_EQ(serial_carrier_lost(), 0);
+    pty.send("k");
+    pollfd arrived = {pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+    ASSERT_NE(serial_data_waiting(), 0);
+    EXPECT_EQ(serial_read_byte(), 'k');
+}
 
 // A full buffer goes to the line before the byte that found it full.
 TEST_F(LinuxDriverTest, AFullBufferGoesToTheLineWhole)
