@@ -73,6 +73,8 @@ bool restore_registered = false;
 // The controlling terminal hung up and was dropped; the SIGHUP that brings
 // is the console's.
 bool hangup_sends_signal = false;
+// The console was dropped since it was opened: a local run has nobody left.
+bool console_lost = false;
 // Standard input/output may be the caller's line, so they are not the console
 // before the line is settled.
 bool stdio_held_for_caller = false;
@@ -397,6 +399,7 @@ void console_open(ConsoleChoice choice)
 void console_close()
 {
     hangup_sends_signal = false;
+    console_lost = false;
     if (!console.open)
         return;
     paint_last_screen();
@@ -442,7 +445,13 @@ void console_drop()
     if (!console.open)
         return;
     hangup_sends_signal = console.terminal.controls_door;
+    console_lost = true;
     forget_terminal();
+}
+
+bool console_was_dropped()
+{
+    return console_lost;
 }
 
 bool console_take_hangup()

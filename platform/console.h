@@ -45,6 +45,8 @@ void console_drop();
 // controlling terminal, whose hang-up sends SIGHUP: that signal is the
 // console's, not the caller's.
 bool console_take_hangup();
+// True from a drop until the console is opened or closed again.
+bool console_was_dropped();
 
 // Repaints the cells that changed since the last flush, without waiting for
 // the terminal: what it does not take now is handed over by later flushes,

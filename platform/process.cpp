@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 namespace {
 
 std::vector<std::string> arguments;
+// The name the program was started by, for its messages on standard error.
+std::string program_name = "kestrel";
 std::string command_line;
 std::vector<RestoreAction> restore_actions;
 // Read by signal handlers: stderr_is_line with it.
@@ -146,12 +149,21 @@ void process_set_arguments(int argc, char** argv)
 {
     arguments.clear();
     command_line.clear();
+    if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
+        const std::string_view started_as = argv[0];
+        program_name = started_as.substr(started_as.rfind('/') + 1);
+    }
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
         if (i > 1)
             command_line.push_back(' ');
         command_line += argv[i];
     }
+}
+
+const std::string& process_program_name()
+{
+    return program_name;
 }
 
 const std::vector<std::string>& process_arguments()
@@ -215,7 +227,7 @@ void process_stop_plainly(const std::string& message)
     screen_write(message);
     screen_newline();
     if (stderr_is_line == 0)
-        std::fprintf(stderr, "kestrel: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_name.c_str(), message.c_str());
     process_finish();
     std::exit(1);
 }
@@ -223,6 +235,7 @@ void process_stop_plainly(const std::string& message)
 void process_reset()
 {
     arguments.clear();
+    program_name = "kestrel";
     command_line.clear();
     restore_actions.clear();
     stderr_is_line = false;

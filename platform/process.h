@@ -10,6 +10,9 @@
 // Remembers argv; the command line is the arguments joined by single blanks,
 // as DOS handed a program its command tail.
 void process_set_arguments(int argc, char** argv);
+// The name the program was started by, without its directory ("kestrel"
+// before it is known): what its messages on standard error begin with.
+const std::string& process_program_name();
 // The arguments after the program's name, each as given (a path holding a
 // blank is one argument).
 const std::vector<std::string>& process_arguments();

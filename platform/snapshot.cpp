@@ -58,6 +58,7 @@ void screen_dump_if_asked()
         screen_dump_to(*path);
     } catch (const RuntimeError& failure) {
         if (!process_stderr_is_line())
-            std::fprintf(stderr, "kestrel: screen dump %s: %s\n", path->c_str(), failure.what());
+            std::fprintf(stderr, "%s: screen dump %s: %s\n", process_program_name().c_str(),
+                         path->c_str(), failure.what());
     }
 }

@@ -105,8 +105,9 @@ std::int16_t carrier_check(std::int16_t trap)
         door_shutdown();
     if (door.local_mode) {
         // No caller to lose: a SIGHUP that is not the console's is the
-        // board ending the door, as SIGTERM would.
-        if (wait_line_hung_up())
+        // board ending the door, as SIGTERM would; a console that hung up
+        // leaves nobody to see the door or give it a key.
+        if (wait_line_hung_up() || console_was_dropped())
             door_shutdown();
         return FLAG_ON;
     }

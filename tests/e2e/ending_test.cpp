@@ -380,6 +380,32 @@ TEST_P(LocalSighupTest, EndsAsSigtermDoes)
     EXPECT_EQ(shown.find("(**CARRIER DROPPED**)"), std::string::npos);
 }
 
+// A local run's console is all it has: once that terminal hangs up, nobody
+// can see the door or give it a key, so the key prompt ends it as SIGTERM
+// does. The report's pauses end on their own and the report runs out.
+TEST_P(LocalSighupTest, AConsoleHangUpEndsIt)
+{
+    DoorRunOptions run = run_options(scratch.path(), GetParam());
+    run.caller_line = CallerLine::stdio;
+    run.console = false;
+    run.console_variable = false;
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller(GetParam().last_shown)) << door.caller_received();
+
+    const auto hung_up = Clock::now();
+    door.hang_up_caller(); // the console's terminal, standard input/output here
+    const double limit = GetParam().without_quotes ? 10.0 : 3.0;
+    EXPECT_EQ(door.wait_exit(limit), 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - hung_up).count();
+    RecordProperty("seconds_to_end", std::to_string(seconds));
+    std::printf("ended %.3f s after the console hung up\n", seconds);
+    EXPECT_LT(seconds, limit);
+    EXPECT_TRUE(no_process_left());
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
+    const std::string shown = whole_screen(read_snapshot(door.snapshot_path()));
+    EXPECT_EQ(shown.find("(**CARRIER DROPPED**)"), std::string::npos);
+}
+
 // The page is drawn at once in local mode: nothing holds it mid-way.
 INSTANTIATE_TEST_SUITE_P(Waits, LocalSighupTest,
                          ::testing::Values(KEY_PROMPT, HINT_PAUSE, STAGE_PAUSE),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -121,3 +122,25 @@ TEST(LastResortTest, AHandedBackDescriptorIsLeftAsItIs)
 }
 
 } // namespace
+
+namespace {
+
+void stop_as(const char* started_as)
+{
+    char program[64];
+    std::snprintf(program, sizeof program, "%s", started_as);
+    char* argv[] = {program, nullptr};
+    process_set_arguments(1, argv);
+    process_stop_plainly("HELLO DOOR stopped: File not found");
+}
+
+} // namespace
+
+// A door on the library names itself on standard error, not the statistics
+// door; a path is left off.
+TEST(PlainStopTest, NamesTheProgramAsItWasStarted)
+{
+    EXPECT_EXIT(stop_as("/opt/doors/hello_door"), ::testing::ExitedWithCode(1),
+                "^hello_door: HELLO DOOR stopped: File not found\n");
+    EXPECT_EXIT(stop_as("kestrel"), ::testing::ExitedWithCode(1), "^kestrel: HELLO DOOR stopped");
+}
