@@ -351,17 +351,23 @@ protected:
         lines[30] = "0"; // the port rate
         write_file(scratch.path() / "CHAIN.TXT", crlf_lines(lines));
     }
+
+    // The caller's pseudo-terminal is the console here: the mirror shows it.
+    DoorRunOptions local_run() const
+    {
+        DoorRunOptions run = run_options(scratch.path(), GetParam());
+        run.caller_line = CallerLine::stdio;
+        run.console = false;
+        run.console_variable = false;
+        return run;
+    }
+
     ScratchDir scratch;
 };
 
 TEST_P(LocalSighupTest, EndsAsSigtermDoes)
 {
-    DoorRunOptions run = run_options(scratch.path(), GetParam());
-    run.caller_line = CallerLine::stdio;
-    run.console = false;
-    run.console_variable = false;
-    DoorProcess door(run);
-    // The caller's pseudo-terminal is the console here: the mirror shows it.
+    DoorProcess door(local_run());
     ASSERT_TRUE(door.wait_for_caller(GetParam().last_shown)) << door.caller_received();
     EXPECT_FALSE(door.wait_for_caller(NOTHING_THE_DOOR_SENDS, 0.2));
 
@@ -385,11 +391,7 @@ TEST_P(LocalSighupTest, EndsAsSigtermDoes)
 // does. The report's pauses end on their own and the report runs out.
 TEST_P(LocalSighupTest, AConsoleHangUpEndsIt)
 {
-    DoorRunOptions run = run_options(scratch.path(), GetParam());
-    run.caller_line = CallerLine::stdio;
-    run.console = false;
-    run.console_variable = false;
-    DoorProcess door(run);
+    DoorProcess door(local_run());
     ASSERT_TRUE(door.wait_for_caller(GetParam().last_shown)) << door.caller_received();
 
     const auto hung_up = Clock::now();
