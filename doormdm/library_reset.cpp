@@ -14,7 +14,7 @@
 #include "platform/wait.h"
 #include "serial/linux_driver.h"
 #include "serial/serial.h"
-#include "veldcom/keys.h"
+#include "serial/serial_keys.h"
 #include "veldcom/local_ansi.h"
 
 void library_reset()
@@ -24,8 +24,8 @@ void library_reset()
     // platform keeps are forgotten last, once nothing is left to restore.
     door_context_reset();
     local_ansi_reset();
-    remote_keys_reset();
     linux_driver_reset();
+    serial_keys_reset();
     serial_reset();
     files_reset();
     console_reset();

@@ -5,13 +5,11 @@
 #include "platform/failures.h"
 #include "platform/keyboard.h"
 #include "platform/wait.h"
-#include "serial/caller_keys.h"
 #include "serial/serial.h"
+#include "serial/serial_keys.h"
 #include "veldcom/port.h"
 
 #include <algorithm>
-#include <deque>
-#include <vector>
 
 namespace {
 
@@ -26,33 +24,6 @@ std::int16_t function_key_number(const std::string& key)
     if (scan < SCAN_F1 || scan >= SCAN_F1 + FUNCTION_KEYS)
         return 0;
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
-}
-
-// The caller's bytes read from the driver but not yet given out as keys.
-struct CallerKeys {
-    CallerKeyDecoder decoder;
-    std::deque<std::string> keys; // single bytes, older than what is held
-};
-
-CallerKeys caller_keys;
-
-void queue_keys(std::vector<std::string>& keys)
-{
-    for (std::string& key : keys)
-        caller_keys.keys.push_back(std::move(key));
-}
-
-// Reads the caller's waiting bytes until one completes a key; a sequence
-// begun with nothing more waiting is held for its 50 ms.
-void read_caller_bytes()
-{
-    std::vector<std::string> keys;
-    while (keys.empty() && serial_data_waiting() != 0)
-        caller_keys_receive(caller_keys.decoder, static_cast<char>(serial_read_byte()),
-                            clock_monotonic(), keys);
-    if (keys.empty())
-        caller_keys_expire(caller_keys.decoder, clock_monotonic(), keys);
-    queue_keys(keys);
 }
 
 } // namespace
@@ -74,29 +45,14 @@ std::string remote_read_key()
 {
     if (carrier_check(door.trap_events) == 0)
         return "";
-    if (caller_keys.keys.empty())
-        read_caller_bytes();
-    if (caller_keys.keys.empty())
-        return "";
-    std::string key = std::move(caller_keys.keys.front());
-    caller_keys.keys.pop_front();
-    return key;
-}
-
-double remote_key_deadline()
-{
-    return caller_keys_deadline(caller_keys.decoder);
+    return serial_read_key();
 }
 
 std::string drain_remote_input()
 {
     if (carrier_check(door.trap_events) == 0)
         return "";
-    std::string received;
-    for (const std::string& key : caller_keys.keys)
-        received += key;
-    caller_keys.keys.clear();
-    received += caller_keys_take_held(caller_keys.decoder);
+    std::string received = serial_take_unread();
     // Terminal answers are read here, so the bytes come undecoded.
     while (serial_data_waiting() != 0) {
         received.push_back(static_cast<char>(serial_read_byte()));
@@ -104,11 +60,6 @@ std::string drain_remote_input()
             break;
     }
     return received;
-}
-
-void remote_keys_reset()
-{
-    caller_keys = CallerKeys{};
 }
 
 namespace {
@@ -124,7 +75,7 @@ double time_limit_deadline()
 
 void idle_until(double deadline)
 {
-    deadline = std::min({deadline, remote_key_deadline(), time_limit_deadline()});
+    deadline = std::min({deadline, serial_key_deadline(), time_limit_deadline()});
     clock_idle(wait_pass_ms(deadline));
 }
 
@@ -134,7 +85,7 @@ void door_idle(int max_ms)
         return;
     // Looking for input hands the driver's pending output to the line; a
     // key already there waits for no one.
-    if (!caller_keys.keys.empty() || (!door.local_mode && serial_data_waiting() != 0))
+    if (serial_key_waiting() || (!door.local_mode && serial_data_waiting() != 0))
         return;
     idle_until(clock_monotonic() + std::max(max_ms, 0) / 1000.0);
 }

@@ -14,13 +14,8 @@ std::string door_inkey();
 // as NUL + scan code (the sysop's code for that key), any other byte as it
 // came. A sequence begun is held until it ends or 50 ms pass without a byte.
 std::string remote_read_key();
-// The monotonic time at which a held sequence is let out (a lone ESC becomes
-// the ESC key), for waits to wake then; infinity when nothing is held.
-double remote_key_deadline();
 // Everything the caller has sent so far, bytes as they came.
 std::string drain_remote_input();
-// Forgets the caller's bytes read but not yet given out.
-void remote_keys_reset();
 
 // The rest of a wait's pass that found nothing: sleeps until deadline
 // (monotonic seconds; NO_DEADLINE for none), the caller's time limit or a

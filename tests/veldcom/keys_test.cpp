@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/failures.h"
 #include "platform/keyboard.h"
+#include "serial/serial_keys.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -116,12 +117,12 @@ TEST_F(KeysTest, ALoneEscapeIsTheEscapeKeyAfter50ms)
     open_scripted_line();
     type_remotely("\x1b");
     EXPECT_EQ(remote_read_key(), "");
-    EXPECT_DOUBLE_EQ(remote_key_deadline(), fake_clock().monotonic + 0.05);
+    EXPECT_DOUBLE_EQ(serial_key_deadline(), fake_clock().monotonic + 0.05);
     fake_clock_advance(0.049);
     EXPECT_EQ(remote_read_key(), "");
     fake_clock_advance(0.002);
     EXPECT_EQ(remote_read_key(), "\x1b");
-    EXPECT_TRUE(std::isinf(remote_key_deadline()));
+    EXPECT_TRUE(std::isinf(serial_key_deadline()));
     // Within the time the rest of a sequence joins it.
     type_remotely("\x1b[");
     EXPECT_EQ(remote_read_key(), "");
@@ -152,7 +153,7 @@ TEST_F(KeysTest, DrainGivesTheCallersBytesAsTheyCame)
     type_remotely("12;40R\x1b[A\x7f");
     EXPECT_EQ(drain_remote_input(), "Z\x1b[12;40R\x1b[A\x7f");
     EXPECT_EQ(remote_read_key(), "");
-    EXPECT_TRUE(std::isinf(remote_key_deadline()));
+    EXPECT_TRUE(std::isinf(serial_key_deadline()));
 }
 
 TEST_F(KeysTest, SysopFunctionKeysRaise253WithTheirNumber)

@@ -1,0 +1,74 @@
+#include "serial/serial_keys.h"
+
+#include "platform/clock.h"
+#include "serial/caller_keys.h"
+#include "serial/serial.h"
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct CallerKeys {
+    CallerKeyDecoder decoder;
+    std::deque<std::string> keys; // older than what is held
+};
+
+CallerKeys caller_keys;
+
+void queue_keys(std::vector<std::string>& keys)
+{
+    for (std::string& key : keys)
+        caller_keys.keys.push_back(std::move(key));
+}
+
+// Reads the caller's waiting bytes until one completes a key; a sequence
+// begun with nothing more waiting is held for its 50 ms.
+void read_caller_bytes()
+{
+    std::vector<std::string> keys;
+    while (keys.empty() && serial_data_waiting() != 0)
+        caller_keys_receive(caller_keys.decoder, static_cast<char>(serial_read_byte()),
+                            clock_monotonic(), keys);
+    if (keys.empty())
+        caller_keys_expire(caller_keys.decoder, clock_monotonic(), keys);
+    queue_keys(keys);
+}
+
+} // namespace
+
+std::string serial_read_key()
+{
+    if (caller_keys.keys.empty())
+        read_caller_bytes();
+    if (caller_keys.keys.empty())
+        return "";
+    std::string key = std::move(caller_keys.keys.front());
+    caller_keys.keys.pop_front();
+    return key;
+}
+
+bool serial_key_waiting()
+{
+    return !caller_keys.keys.empty();
+}
+
+double serial_key_deadline()
+{
+    return caller_keys_deadline(caller_keys.decoder);
+}
+
+std::string serial_take_unread()
+{
+    std::string unread;
+    for (const std::string& key : caller_keys.keys)
+        unread += key;
+    caller_keys.keys.clear();
+    unread += caller_keys_take_held(caller_keys.decoder);
+    return unread;
+}
+
+void serial_keys_reset()
+{
+    caller_keys = CallerKeys{};
+}
