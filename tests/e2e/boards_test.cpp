@@ -6,6 +6,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/stats_page.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
 // 0xFF, the byte telnet must double, in the caller's handle.
 const std::string HANDLE = "NIGHT\xFFHAWK";
 
@@ -186,7 +186,7 @@ TEST_F(BoardsTest, Wwiv5StdioCallerSeesThePageAndGetsTheTerminalBackAsFound)
 {
     const std::string chain_text = read_file(chain_path());
     DoorProcess door(options(CallerLine::stdio));
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     const PtyPair& line = *door.caller_terminal();
 
     // Set up like a serial line, made non-blocking.
@@ -217,7 +217,7 @@ TEST_F(BoardsTest, Wwiv5StdioCallerSeesThePageAndGetsTheTerminalBackAsFound)
 TEST_F(BoardsTest, HangingUpAStdioCallerEndsTheDoor)
 {
     DoorProcess door(options(CallerLine::stdio));
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     door.hang_up_caller();
     const auto hung_up = std::chrono::steady_clock::now();
     EXPECT_EQ(door.wait_exit(2), 0);
@@ -301,7 +301,7 @@ TEST_F(BoardsTest, ASocketCallerGetsThePageAndTheSocketBackAsFound)
     const int found_flags = door.initial_caller_line_status_flags();
     // Handed over blocking, so the door's change and its undoing both show.
     EXPECT_EQ(found_flags & O_NONBLOCK, 0);
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     EXPECT_NE(door.caller_received().find(HANDLE), std::string::npos);
     EXPECT_NE(door.caller_line_status_flags() & O_NONBLOCK, 0);
     door.send_caller("x");
@@ -320,7 +320,7 @@ TEST_F(BoardsTest, ASocketCallerHangingUpOrSigtermEndsTheDoor)
         SCOPED_TRACE(hang_up ? "hang-up" : "SIGTERM");
         DoorProcess door(options(CallerLine::socket));
         const int found_flags = door.initial_caller_line_status_flags();
-        ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
         if (hang_up)
             door.hang_up_caller();
         else
@@ -335,13 +335,13 @@ TEST_F(BoardsTest, ATelnetCallerNegotiatesAndGetsThePageIntact)
     std::string raw_page;
     {
         DoorProcess door(options(CallerLine::socket));
-        ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
         raw_page = door.caller_received();
         door.send_caller("x");
         ASSERT_EQ(door.wait_exit(), 0);
     }
     DoorProcess door(options(CallerLine::telnet_socket));
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     // The door started no negotiation of its own.
     EXPECT_EQ(split_telnet(door.caller_received()).commands, "");
     EXPECT_EQ(split_telnet(door.caller_received()).data, raw_page);
@@ -366,7 +366,7 @@ TEST_F(BoardsTest, ATelnetCallersKeyEndsThePage)
 {
     DoorProcess door(options(CallerLine::telnet_socket));
     const int found_flags = door.initial_caller_line_status_flags();
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.caller_received();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     door.send_caller(bytes({255, 251, 3, 'x', '\r', 0}));
     EXPECT_EQ(door.wait_exit(), 0);
     EXPECT_EQ(door.caller_line_status_flags(), found_flags);

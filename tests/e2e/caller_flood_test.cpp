@@ -5,6 +5,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
+#include "support/stats_page.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string PAGE_START = "\x1b[2J";
-const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
 constexpr std::size_t FLOOD_BYTES = 1 << 20;
 
 // A megabyte of every byte value but XON and XOFF, which stop the output by
@@ -69,7 +69,7 @@ TEST_F(CallerFloodTest, TheWholePageGoesOutAndTheFirstByteIsTheKey)
         PtyPair line;
         DoorProcess door = start_door(line);
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (page.find(PROMPT_END) == std::string::npos && Clock::now() < deadline)
+        while (page.find(PAGE_PROMPT_END) == std::string::npos && Clock::now() < deadline)
             page += line.receive(20);
         line.send("x");
         ASSERT_EQ(door.wait_exit(), 0) << door.output();

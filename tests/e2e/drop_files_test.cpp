@@ -7,6 +7,7 @@
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
+#include "support/stats_page.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,6 @@ std::vector<std::string> dorinfo_lines()
             "45",
             "-1"};
 }
-
-const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
 
 std::string network_record(const std::string& name, unsigned node)
 {
@@ -120,8 +119,8 @@ protected:
     void expect_run_reads(const std::vector<std::string>& arguments, const DropFileSeen& seen)
     {
         DoorProcess door(options(arguments, false));
-        const std::string page = receive_until(seen.port, PROMPT_END);
-        ASSERT_NE(page.find(PROMPT_END), std::string::npos) << door.output();
+        const std::string page = receive_until(seen.port, PAGE_PROMPT_END);
+        ASSERT_NE(page.find(PAGE_PROMPT_END), std::string::npos) << door.output();
         EXPECT_NE(page.find("NIGHTHAWK"), std::string::npos);
 
         const termios settings = line(seen.port).slave_settings();

@@ -8,6 +8,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/stats_page.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ const std::string NETWORK = "\x1b[?1049h";
 // Move the cursor and reset the colours.
 const std::string QUOTE = "\x1b[5;5HQuote\x1b[0m";
 
-const std::string PROMPT_END = "SLAP THAT KEY\x1b[0;1;33;40m>>\x1b[0;35;40m=-";
 const std::string VALUE_COLOUR = "\x1b[0;1;33;40m";   // colour code 2
 const std::string NETWORK_COLOUR = "\x1b[0;1;32;40m"; // colour code 9
 
@@ -89,7 +89,7 @@ TEST_F(TerminalSafetyTest, TheCallerGetsTheBytesAndTheSysopTheGlyphs)
     options.binary = KESTREL_BINARY;
     options.node_directory = scratch.path();
     DoorProcess door(options);
-    ASSERT_TRUE(door.wait_for_caller(PROMPT_END)) << door.output();
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.output();
     door.send_caller("x");
     ASSERT_EQ(door.wait_exit(), 0) << door.output();
 
