@@ -6,6 +6,7 @@
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
+#include "support/raised_error.h"
 
 #include <optional>
 #include <string>
@@ -127,12 +128,7 @@ TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)
     std::vector<std::string> lines = door32_lines();
     lines.resize(10);
     write_door32_sys(lines);
-    try {
-        read_door32_sys();
-        FAIL() << "a 10-line DOOR32.SYS was read without failing";
-    } catch (const RuntimeError& failure) {
-        EXPECT_EQ(failure.number, ERR_INPUT_PAST_END);
-    }
+    EXPECT_EQ(raised_error_number(read_door32_sys), ERR_INPUT_PAST_END);
     EXPECT_EQ(door.seconds_left, 2700);
     EXPECT_EQ(door.node_number, 0);
     EXPECT_EQ(door.line_value, "");

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/raised_error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -127,12 +128,7 @@ TEST_F(DoorSysTest, ShortFileFailsAfterFillingTheLinesItHas)
     std::vector<std::string> lines = sample_door_sys_lines();
     lines.resize(28);
     write_door_sys(lines);
-    try {
-        read_door_sys();
-        FAIL() << "a 28-line DOOR.SYS was read without failing";
-    } catch (const RuntimeError& failure) {
-        EXPECT_EQ(failure.number, ERR_INPUT_PAST_END);
-    }
+    EXPECT_EQ(raised_error_number(read_door_sys), ERR_INPUT_PAST_END);
     EXPECT_EQ(door.upload_count, 9);
     EXPECT_EQ(door.download_count, 0);
 }

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/raised_error.h"
 
 #include <cstdint>
 #include <string>
@@ -175,12 +176,7 @@ TEST_F(DorinfoTest, ShortFileFailsAfterFillingTheLinesItHas)
     std::vector<std::string> lines = dorinfo_lines();
     lines.resize(11);
     write_dorinfo1(lines);
-    try {
-        read_dorinfo(FIRST_NODE);
-        FAIL() << "an 11-line DORINFO1.DEF was read without failing";
-    } catch (const RuntimeError& failure) {
-        EXPECT_EQ(failure.number, ERR_INPUT_PAST_END);
-    }
+    EXPECT_EQ(raised_error_number([] { read_dorinfo(FIRST_NODE); }), ERR_INPUT_PAST_END);
     EXPECT_EQ(door.security_level, 50);
     EXPECT_EQ(door.seconds_left, 0);
 }
