@@ -3,6 +3,7 @@
 #include "platform/failures.h"
 #include "platform/files.h"
 #include "support/door_test.h"
+#include "support/drop_files.h"
 #include "support/fakes.h"
 #include "support/raised_error.h"
 
@@ -33,11 +34,6 @@ std::string joined(const std::vector<std::string>& lines, const std::string& lin
     for (const std::string& line : lines)
         bytes += line + line_end;
     return bytes;
-}
-
-std::string padded(const std::string& text, std::size_t width)
-{
-    return text + std::string(width - text.size(), ' ');
 }
 
 class ChainTxtTest : public DoorTest {

@@ -33,11 +33,6 @@ void write_door32_sys(const std::vector<std::string>& lines)
     write_file("DOOR32.SYS", crlf_lines(lines));
 }
 
-std::string padded(const std::string& text, std::size_t width)
-{
-    return text + std::string(width - text.size(), ' ');
-}
-
 class Door32SysTest : public DoorTest {
 protected:
     ScopedEnv no_line{"KESTREL_LINE", std::nullopt};

@@ -44,11 +44,6 @@ void write_dorinfo1(const std::vector<std::string>& lines)
     write_file("DORINFO1.DEF", crlf_lines(lines));
 }
 
-std::string padded(const std::string& text, std::size_t width)
-{
-    return text + std::string(width - text.size(), ' ');
-}
-
 class DorinfoTest : public DoorTest {};
 
 TEST(DorinfoName, NumberWithoutItsSignPosition)

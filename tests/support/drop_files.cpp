@@ -7,6 +7,11 @@
 #include "support/fakes.h"
 #include "veldcom/error_log.h"
 
+std::string padded(const std::string& text, std::size_t width)
+{
+    return text + std::string(width - text.size(), ' ');
+}
+
 std::string crlf_lines(const std::vector<std::string>& lines)
 {
     std::string text;

@@ -2,6 +2,7 @@
 // and the report a reader gives when its file is missing.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ long seconds_left();
 void expect_line_conversions(
     const std::vector<LineCase>& cases,
     const std::function<void(int line, const std::string& text)>& read_with_line);
+
+// The text with blanks after it to width, as a reader fills a name field.
+std::string padded(const std::string& text, std::size_t width);
 
 // The lines, each ended by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
