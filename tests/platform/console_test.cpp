@@ -7,6 +7,7 @@
 #include "support/caller_terminal.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
+#include "support/processor_use.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -309,14 +309,6 @@ double seconds_since(const timespec& start)
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-double processor_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct PauseCase {

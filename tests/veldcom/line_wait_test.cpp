@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "support/door_test.h"
+#include "support/processor_use.h"
 #include "support/pty_pair.h"
 #include "veldcom/error_log.h"
 #include "veldcom/key_prompt.h"
@@ -25,7 +26,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,14 +37,6 @@ struct WaitUse {
     double processor_seconds = 0.0;
     double wall_seconds = 0.0;
 };
-
-double processor_seconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
 
 // What the child door does once its line is open: before_ready runs before
 // it tells the test it is ready; after the test's go it runs then_wait (by
