@@ -21,14 +21,12 @@ Then every caller types a key and every door must end with status 0.
 
 import argparse
 import os
-import select
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-from run_bench import PROMPT_END, Pty, cpu_ns, fail, make_node, wakeups
+from run_bench import PROMPT_END, Door, Pty, cpu_ns, fail, make_node, pump, wakeups
 
 TIMEOUT = 60.0
 CPU_GOAL_PERCENT = 2.0
@@ -45,45 +43,25 @@ def private_kb(pid):
     return total
 
 
-def start_doors(kestrel, node, count):
+def start_doors(door, count):
     doors = []
     for _ in range(count):
         caller = Pty()
-        env = {"PATH": "/usr/bin:/bin", "KESTREL_COM2": caller.name, "KESTREL_CONSOLE": "none"}
-        process = subprocess.Popen([kestrel, "CHAIN.TXT"], cwd=node, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        doors.append((process, caller))
+        doors.append((door.start([door.kestrel, "CHAIN.TXT"], caller), caller))
     return doors
-
-
-def pump_all(doors, until, timeout):
-    """Reads every caller's line until until() holds; False on timeout."""
-    by_master = {caller.master: caller for _, caller in doors}
-    poller = select.poll()
-    for master in by_master:
-        poller.register(master, select.POLLIN)
-    deadline = time.perf_counter() + timeout
-    while not until():
-        left = deadline - time.perf_counter()
-        if left <= 0:
-            return False
-        for master, _ in poller.poll(min(left, 0.05) * 1000):
-            if not by_master[master].read_some():
-                poller.unregister(master)
-    return True
 
 
 def all_prompted(doors):
     return all(PROMPT_END.search(caller.received) for _, caller in doors)
 
 
-def measure(kestrel, node, count, wait_seconds):
+def measure(door, count, wait_seconds):
     start = time.perf_counter()
-    doors = start_doors(kestrel, node, count)
+    doors = start_doors(door, count)
+    callers = [caller for _, caller in doors]
     started = time.perf_counter() - start
     try:
-        if not pump_all(doors, lambda: all_prompted(doors), TIMEOUT):
+        if not pump(callers, lambda: all_prompted(doors), TIMEOUT):
             fail(f"{sum(1 for _, c in doors if not PROMPT_END.search(c.received))} of {count} "
                  f"pages did not reach their callers within {TIMEOUT:.0f} s")
         to_prompts = max(caller.last_arrival for _, caller in doors) - start
@@ -92,7 +70,7 @@ def measure(kestrel, node, count, wait_seconds):
         cpu_before = sum(cpu_ns(pid) for pid in pids)
         woken_before = sum(wakeups(pid) for pid in pids)
         watch_start = time.perf_counter()
-        pump_all(doors, lambda: time.perf_counter() - watch_start >= wait_seconds, wait_seconds + 1)
+        pump(callers, lambda: time.perf_counter() - watch_start >= wait_seconds, wait_seconds + 1)
         elapsed = time.perf_counter() - watch_start
         used = (sum(cpu_ns(pid) for pid in pids) - cpu_before) / 1e9
         woken = sum(wakeups(pid) for pid in pids) - woken_before
@@ -100,7 +78,7 @@ def measure(kestrel, node, count, wait_seconds):
         for _, caller in doors:
             os.write(caller.master, b"x")
         ended = lambda: all(process.poll() is not None for process, _ in doors)
-        if not pump_all(doors, ended, TIMEOUT):
+        if not pump(callers, ended, TIMEOUT):
             fail("not every door ended after its caller's key")
         failed = [process.returncode for process, _ in doors if process.returncode != 0]
         if failed:
@@ -119,20 +97,16 @@ def measure(kestrel, node, count, wait_seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", required=True, help="build directory holding statsdoor/kestrel")
+    parser.add_argument("--build", required=True, help="build directory configured with -DKESTREL_BENCH=ON")
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--doors", type=int, default=100)
     parser.add_argument("--wait-seconds", type=float, default=5.0)
     args = parser.parse_args()
-    kestrel = os.path.join(os.path.abspath(args.build), "statsdoor", "kestrel")
-    if not os.access(kestrel, os.X_OK):
-        fail(f"{kestrel} is not built")
-
     with tempfile.TemporaryDirectory(prefix="kestrel-busy-") as work_dir:
         node = make_node(args.source, work_dir, 38400, 115200)
         print(f"busy board: {args.doors} doors in one node directory, each on a pty of its own, "
               f"no sysop console; load average {os.getloadavg()[0]:.2f}")
-        m = measure(kestrel, node, args.doors, args.wait_seconds)
+        m = measure(Door(os.path.abspath(args.build), node), args.doors, args.wait_seconds)
         print(f"  all {args.doors} pages at their callers: {m['to_prompts_s'] * 1000:.0f} ms after "
               f"the first door started (the last started at {m['started_s'] * 1000:.0f} ms)")
         print(f"  all {args.doors} waiting for a key: {m['cpu_s'] * 1000:.2f} ms of processor in "

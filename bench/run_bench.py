@@ -133,16 +133,20 @@ def line_environment(kind, caller):
 
 
 def pump(ptys, until, timeout=TIMEOUT):
-    """Reads every pty until until() holds; False on timeout."""
+    """Reads every pty until until() holds; False on timeout. A line whose
+    door end is gone is no longer watched, so it cannot keep the loop busy."""
+    by_master = {p.master: p for p in ptys}
+    poller = select.poll()
+    for master in by_master:
+        poller.register(master, select.POLLIN)
     deadline = time.perf_counter() + timeout
     while not until():
         left = deadline - time.perf_counter()
         if left <= 0:
             return False
-        ready, _, _ = select.select([p.master for p in ptys], [], [], min(left, 0.05))
-        for p in ptys:
-            if p.master in ready:
-                p.read_some()
+        for master, _ in poller.poll(min(left, 0.05) * 1000):
+            if not by_master[master].read_some():
+                poller.unregister(master)
     return True
 
 
