@@ -67,7 +67,8 @@ struct LinuxPort {
     // wait (and at first) the next test asks.
     int calls_since_asked = 0;
     bool ask_line_next = true;
-    // The ask of the line that a look's flush made found no byte waiting.
+    // The ask of the line that a look's flush made found no byte waiting;
+    // only that look may skip its read for it.
     bool nothing_to_read = false;
 };
 
@@ -410,13 +411,16 @@ std::size_t translate_received(std::size_t count)
     return from_line.size();
 }
 
+bool has_received()
+{
+    return port.next_received < port.end_received;
+}
+
 bool fill_received()
 {
-    if (port.next_received < port.end_received)
+    if (has_received())
         return true;
     if (port.state != PortState::open || port.hung_up)
-        return false;
-    if (std::exchange(port.nothing_to_read, false))
         return false;
     ssize_t count = read(port.line.in_fd, port.received.data(), port.received.size());
     if (count > 0) {
@@ -440,7 +444,8 @@ std::int16_t data_waiting()
     // Only the flush's own ask, a moment before the read, may spare it.
     port.nothing_to_read = false;
     flush_transmit();
-    const bool waiting = fill_received();
+    const bool waiting =
+        std::exchange(port.nothing_to_read, false) ? has_received() : fill_received();
     flush_transmit();
     return waiting ? -1 : 0;
 }

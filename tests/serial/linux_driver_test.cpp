@@ -128,6 +128,17 @@ TEST_F(LinuxDriverTest, ALookReadsWhatCameAfterTheLastCarrierTest)
     EXPECT_EQ(serial_read_byte(), 'k');
 }
 
+// Nor does it make a read with no look before it miss the byte.
+TEST_F(LinuxDriverTest, AReadTakesWhatCameAfterTheLastCarrierTest)
+{
+    open_line(9600);
+    ASSERT_EQ(serial_carrier_lost(), 0);
+    pty.send("k");
+    pollfd arrived = {pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+    EXPECT_EQ(serial_read_byte(), 'k');
+}
+
 // A full buffer goes to the line before the byte that found it full.
 TEST_F(LinuxDriverTest, AFullBufferGoesToTheLineWhole)
 {
