@@ -26,8 +26,8 @@ std::vector<RestoreAction> restore_actions;
 // Read by signal handlers: stderr_is_line with it.
 volatile std::sig_atomic_t stderr_is_line = 0;
 
-// What the last resort puts back. A slot is filled before the count or its
-// descriptor makes it visible, so a handler never reads half of one.
+// What the last resort puts back. A slot is filled before its descriptor
+// makes it visible, so a handler never reads half of one.
 struct AsFound {
     volatile int fd = -1;
     bool has_settings = false;
@@ -238,7 +238,7 @@ void process_reset()
     program_name = "kestrel";
     command_line.clear();
     restore_actions.clear();
-    stderr_is_line = false;
+    stderr_is_line = 0;
     // A note left over would keep a later note of the same number out.
     for (AsFound& found : as_found)
         found.fd = -1;
