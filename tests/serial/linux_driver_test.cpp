@@ -115,15 +115,22 @@ INSTANTIATE_TEST_SUITE_P(HandOvers, TransmitBufferTest,
                                            HandOverCase{"LeavingTheProcess", process_finish}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A carrier test that finds nothing to read, then a key from the caller that
+// has reached the line.
+void key_arrives_after_a_carrier_test(PtyPair& pty)
+{
+    ASSERT_EQ(serial_carrier_lost(), 0);
+    pty.send("k");
+    pollfd arrived = {pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+}
+
 // A carrier test that found nothing to read does not make a later look for
 // input miss what came in between (the drain of a caller's type-ahead).
 TEST_F(LinuxDriverTest, ALookReadsWhatCameAfterTheLastCarrierTest)
 {
     open_line(9600);
-    ASSERT_EQ(serial_carrier_lost(), 0);
-    pty.send("k");
-    pollfd arrived = {pty.slave(), POLLIN, 0};
-    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+    ASSERT_NO_FATAL_FAILURE(key_arrives_after_a_carrier_test(pty));
     ASSERT_NE(serial_data_waiting(), 0);
     EXPECT_EQ(serial_read_byte(), 'k');
 }
@@ -132,10 +139,7 @@ TEST_F(LinuxDriverTest, ALookReadsWhatCameAfterTheLastCarrierTest)
 TEST_F(LinuxDriverTest, AReadTakesWhatCameAfterTheLastCarrierTest)
 {
     open_line(9600);
-    ASSERT_EQ(serial_carrier_lost(), 0);
-    pty.send("k");
-    pollfd arrived = {pty.slave(), POLLIN, 0};
-    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+    ASSERT_NO_FATAL_FAILURE(key_arrives_after_a_carrier_test(pty));
     EXPECT_EQ(serial_read_byte(), 'k');
 }
 
