@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -254,9 +253,7 @@ TEST_P(EndingTest, EndsPromptlyHandingBackItsTerminals)
         kill(door.pid(), c.ending.signal);
     const std::size_t sent_before_the_end = door.caller_received().size();
     EXPECT_EQ(door.wait_exit(3.0), 0) << door.output();
-    const double seconds = std::chrono::duration<double>(Clock::now() - ended_at).count();
-    RecordProperty("seconds_to_end", std::to_string(seconds));
-    std::printf("ended %.3f s after the %s\n", seconds, c.ending.name);
+    const double seconds = record_seconds_to_end(ended_at, std::string("the ") + c.ending.name);
     EXPECT_LT(seconds, 3.0);
 
     EXPECT_TRUE(no_process_left());
@@ -374,9 +371,7 @@ TEST_P(LocalSighupTest, EndsAsSigtermDoes)
     const auto signalled = Clock::now();
     kill(door.pid(), SIGHUP);
     EXPECT_EQ(door.wait_exit(3.0), 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
-    RecordProperty("seconds_to_end", std::to_string(seconds));
-    std::printf("ended %.3f s after SIGHUP\n", seconds);
+    const double seconds = record_seconds_to_end(signalled, "SIGHUP");
     EXPECT_LT(seconds, 3.0);
     EXPECT_TRUE(no_process_left());
     const PtyPair& terminal = *door.caller_terminal();
@@ -398,9 +393,7 @@ TEST_P(LocalSighupTest, AConsoleHangUpEndsIt)
     door.hang_up_caller(); // the console's terminal, standard input/output here
     const double limit = GetParam().without_quotes ? 10.0 : 3.0;
     EXPECT_EQ(door.wait_exit(limit), 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - hung_up).count();
-    RecordProperty("seconds_to_end", std::to_string(seconds));
-    std::printf("ended %.3f s after the console hung up\n", seconds);
+    const double seconds = record_seconds_to_end(hung_up, "the console hung up");
     EXPECT_LT(seconds, limit);
     EXPECT_TRUE(no_process_left());
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));

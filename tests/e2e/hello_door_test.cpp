@@ -105,8 +105,7 @@ TEST_F(HelloDoorTest, TheCallersBackspaceAndCursorKeysEditTheName)
     door.send_caller("\x1b");
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    const double seconds = seconds_since(sent);
     RecordProperty("seconds_from_esc_to_end", std::to_string(seconds));
     EXPECT_LT(seconds, 3.0) << "the door ended " << seconds << " s after the ESC";
 }

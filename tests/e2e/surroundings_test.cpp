@@ -202,12 +202,12 @@ protected:
             break;
         case Until::own_end:
             EXPECT_EQ(door.wait_exit(ENDS_WITHIN_SECONDS), c.exit_status) << door.output();
-            return std::chrono::duration<double>(Clock::now() - started).count();
+            return seconds_since(started);
         }
         const auto signalled = Clock::now();
         kill(door.pid(), SIGTERM);
         EXPECT_EQ(door.wait_exit(10), c.exit_status) << door.output();
-        return std::chrono::duration<double>(Clock::now() - signalled).count();
+        return seconds_since(signalled);
     }
 
     ScratchDir scratch;

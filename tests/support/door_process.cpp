@@ -2,6 +2,8 @@
 
 #include "platform/glyphs.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -420,4 +422,17 @@ Snapshot read_snapshot(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return parse_snapshot(text.str());
+}
+
+double seconds_since(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double record_seconds_to_end(Clock::time_point since, std::string_view after)
+{
+    const double seconds = seconds_since(since);
+    ::testing::Test::RecordProperty("seconds_to_end", std::to_string(seconds));
+    std::printf("ended %.3f s after %.*s\n", seconds, static_cast<int>(after.size()), after.data());
+    return seconds;
 }

@@ -8,6 +8,7 @@
 #include "support/stream_sockets.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -163,3 +164,9 @@ struct Snapshot {
 // Throws std::runtime_error when the text is not a well-formed snapshot.
 Snapshot parse_snapshot(const std::string& text);
 Snapshot read_snapshot(const std::filesystem::path& path);
+
+// Seconds since a moment of the test's own.
+double seconds_since(std::chrono::steady_clock::time_point since);
+// The seconds a door took to end since since: recorded as the test's
+// "seconds_to_end", printed as "ended N s after <after>", returned to assert on.
+double record_seconds_to_end(std::chrono::steady_clock::time_point since, std::string_view after);
