@@ -139,14 +139,6 @@ bool asleep_a_while(pid_t pid, double seconds)
     return true;
 }
 
-std::string whole_screen(const Snapshot& screen)
-{
-    std::string shown;
-    for (int row = 1; row <= 25; ++row)
-        shown += screen.row_text(row);
-    return shown;
-}
-
 bool is_mid_page(const WaitPoint& point)
 {
     return point.last_sent == nullptr;
@@ -263,7 +255,7 @@ TEST_P(EndingTest, EndsPromptlyHandingBackItsTerminals)
     expect_line_handed_back(door);
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
 
-    const std::string shown = whole_screen(read_snapshot(door.snapshot_path()));
+    const std::string shown = read_snapshot(door.snapshot_path()).screen_text();
     EXPECT_EQ(shown.find("(**CARRIER DROPPED**)") != std::string::npos, is_lost_carrier(c.ending));
     EXPECT_EQ(shown.find("Error Writing"), std::string::npos);
     if (mid_page()) {
@@ -327,7 +319,7 @@ TEST_P(ConsoleHangUpTest, TheCallerGoesOn)
     EXPECT_EQ(door.wait_exit(10), 0);
     EXPECT_TRUE(no_process_left());
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
-    const std::string shown = whole_screen(read_snapshot(door.snapshot_path()));
+    const std::string shown = read_snapshot(door.snapshot_path()).screen_text();
     EXPECT_EQ(shown.find("(**CARRIER DROPPED**)") != std::string::npos, is_mid_page(point));
 }
 
@@ -377,7 +369,7 @@ TEST_P(LocalSighupTest, EndsAsSigtermDoes)
     const PtyPair& terminal = *door.caller_terminal();
     EXPECT_TRUE(same_settings(terminal.slave_settings(), terminal.initial_settings()));
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
-    const std::string shown = whole_screen(read_snapshot(door.snapshot_path()));
+    const std::string shown = read_snapshot(door.snapshot_path()).screen_text();
     EXPECT_EQ(shown.find("(**CARRIER DROPPED**)"), std::string::npos);
 }
 
@@ -397,7 +389,7 @@ TEST_P(LocalSighupTest, AConsoleHangUpEndsIt)
     EXPECT_LT(seconds, limit);
     EXPECT_TRUE(no_process_left());
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "DEBUG.MUL"));
-    const std::string shown = whole_screen(read_snapshot(door.snapshot_path()));
+    const std::string shown = read_snapshot(door.snapshot_path()).screen_text();
     EXPECT_EQ(shown.find("(**CARRIER DROPPED**)"), std::string::npos);
 }
 

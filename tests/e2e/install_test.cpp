@@ -125,10 +125,7 @@ TEST(InstallTest, TheInstalledDoorRunsOnTheInstalledSampleNode)
     options.line_variable.clear();
     DoorProcess door(options);
     EXPECT_EQ(door.wait_exit_pressing_console_key(" "), 0) << door.output();
-    const Snapshot screen = read_snapshot(door.snapshot_path());
-    std::string page;
-    for (int row = 1; row <= 25; ++row)
-        page += screen.row_text(row) + "\n";
+    const std::string page = read_snapshot(door.snapshot_path()).screen_text("\n");
     for (const std::string shown :
          {"NIGHTHAWK", "Kestrel's Nest BBS", "WWIVnet", "Kestrel Relay", "KESTREL 3.00 Node (001)"})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;

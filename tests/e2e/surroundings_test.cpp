@@ -242,10 +242,7 @@ TEST_P(SurroundingsTest, EndsAtOnceHandsBackItsTerminalsAndWritesNothingOutside)
     EXPECT_EQ(contents_of(outside()), outside_before);
     EXPECT_FALSE(fs::is_symlink(node() / "snapshot.txt"));
     if (c.local_screen_shows != nullptr) {
-        const Snapshot screen = read_snapshot(door->snapshot_path());
-        std::string shown;
-        for (int row = 1; row <= 25; ++row)
-            shown += screen.row_text(row);
+        const std::string shown = read_snapshot(door->snapshot_path()).screen_text();
         EXPECT_NE(shown.find(c.local_screen_shows), std::string::npos) << shown;
     }
 }

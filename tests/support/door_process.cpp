@@ -363,6 +363,14 @@ std::string Snapshot::row_text(int row) const
     return text_at(row, 1, 80);
 }
 
+std::string Snapshot::screen_text(std::string_view row_end) const
+{
+    std::string text;
+    for (int row = 1; row <= 25; ++row)
+        text += row_text(row) + std::string(row_end);
+    return text;
+}
+
 std::string Snapshot::text_at(int row, int column, int count) const
 {
     std::string text;

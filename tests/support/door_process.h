@@ -159,6 +159,8 @@ struct Snapshot {
     std::string row_text(int row) const;
     // count cells of a row from column on, as UTF-8.
     std::string text_at(int row, int column, int count) const;
+    // All 25 rows as UTF-8, each followed by row_end.
+    std::string screen_text(std::string_view row_end = "") const;
 };
 
 // Throws std::runtime_error when the text is not a well-formed snapshot.
