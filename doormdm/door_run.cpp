@@ -79,6 +79,12 @@ void set_line_parameters()
     door.irq = 0;
 }
 
+void set_status_colours()
+{
+    door.status_fg = STATUS_FOREGROUND;
+    door.status_bg = STATUS_BACKGROUND;
+}
+
 // The failure's number goes to the log's number form.
 [[noreturn]] void end_on_failure(const RuntimeError& failure)
 {
@@ -95,7 +101,6 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
 {
     return door_run_steps(title, [&] {
         const DropFileKind kind = door_start(argc, argv, EVERY_DROP_FILE);
-        door_set_status_colours();
         door.door_title = title;
         try {
             door_read_drop_file(kind);
@@ -118,13 +123,8 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
     // DOOR32.SYS may name standard input/output as the caller's line.
     console_open(kind == DropFileKind::door32_sys ? ConsoleChoice::from_environment_line_unsettled
                                                   : ConsoleChoice::from_environment);
+    set_status_colours();
     return kind;
-}
-
-void door_set_status_colours()
-{
-    door.status_fg = STATUS_FOREGROUND;
-    door.status_bg = STATUS_BACKGROUND;
 }
 
 void door_read_drop_file(DropFileKind kind)

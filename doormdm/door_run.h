@@ -24,11 +24,8 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
 // The process around the door (arguments, the last resort for crashes,
 // signals and the ending a long file read acts on, clock), the drop file
 // chosen among kinds (its directory into the door context) and the sysop
-// console; the kind chosen.
+// console, and the status line's colours (yellow on blue); the kind chosen.
 DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kinds);
-
-// The status line in yellow on blue.
-void door_set_status_colours();
 
 // Reads the drop file and turns it into the line's settings: local when the
 // caller's rate is 0 (for DOOR32.SYS, when it names no line), the port rate

@@ -32,7 +32,6 @@ int kestrel_main(int argc, char** argv)
         return *status;
     return door_run_steps(PROGRAM_NAME, [argc, argv] {
         const DropFileKind kind = door_start(argc, argv, CLASSIC_DROP_FILES);
-        door_set_status_colours();
         // After the drop file is chosen: a numbered drop file lies beside
         // the named one.
         select_node_instance();
