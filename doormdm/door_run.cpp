@@ -85,6 +85,21 @@ void set_status_colours()
     door.status_bg = STATUS_BACKGROUND;
 }
 
+// The drop file turned into the line's settings.
+void read_drop_file_for_line(DropFileKind kind)
+{
+    read_for_line(kind);
+    if (runs_locally(kind)) {
+        door.baud_rate = 0;
+        door.local_mode = FLAG_ON;
+    }
+    if (names_port_rate(kind) && door.port_speed > FLOW_CONTROL_ABOVE)
+        door.flow_control = FLOW_BOTH;
+    if (door.com_port == 0)
+        door.com_port = DEFAULT_COM_PORT;
+    door.ansi_enabled = door.caller_ansi;
+}
+
 // The failure's number goes to the log's number form.
 [[noreturn]] void end_on_failure(const RuntimeError& failure)
 {
@@ -103,8 +118,7 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
         const DropFileKind kind = door_start(argc, argv, EVERY_DROP_FILE);
         door.door_title = title;
         try {
-            door_read_drop_file(kind);
-            door_open_line();
+            door_open_line(kind);
             body();
         } catch (const std::exception& failure) {
             end_on_failure(runtime_error_for(failure));
@@ -127,22 +141,9 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
     return kind;
 }
 
-void door_read_drop_file(DropFileKind kind)
+void door_open_line(DropFileKind kind)
 {
-    read_for_line(kind);
-    if (runs_locally(kind)) {
-        door.baud_rate = 0;
-        door.local_mode = FLAG_ON;
-    }
-    if (names_port_rate(kind) && door.port_speed > FLOW_CONTROL_ABOVE)
-        door.flow_control = FLOW_BOTH;
-    if (door.com_port == 0)
-        door.com_port = DEFAULT_COM_PORT;
-    door.ansi_enabled = door.caller_ansi;
-}
-
-void door_open_line()
-{
+    read_drop_file_for_line(kind);
     start_time_limit(door.seconds_left);
     set_line_parameters();
     door_init();

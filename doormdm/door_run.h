@@ -31,12 +31,10 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
 // caller's rate is 0 (for DOOR32.SYS, when it names no line), the port rate
 // for CHAIN.TXT and DOOR.SYS with flow control above 2400 bit/s, the
 // caller's rate for DORINFO1.DEF and DOOR32.SYS, port 0 as COM2, ANSI as the
-// caller has it.
-void door_read_drop_file(DropFileKind kind);
-
-// The caller's time limit starts, the line opens with 8 data bits, no parity
-// and FOSSIL on (door_init), and the status line is drawn.
-void door_open_line();
+// caller has it. Then the caller's time limit starts, the line opens with 8
+// data bits, no parity and FOSSIL on (door_init), and the status line is
+// drawn.
+void door_open_line(DropFileKind kind);
 
 // Runs steps to the door's end: the exit status door_shutdown gave (steps
 // that return end through it), or a plain stop for a failure nothing caught

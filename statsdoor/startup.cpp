@@ -38,8 +38,7 @@ int kestrel_main(int argc, char** argv)
         set_numbered_error_trap(numbered_error_is_failure);
         std::string error_stage;
         try {
-            door_read_drop_file(kind);
-            door_open_line();
+            door_open_line(kind);
             show_statistics_screen(error_stage);
         } catch (const std::exception& failure) {
             fatal_error_report(runtime_error_for(failure), error_stage);
