@@ -18,7 +18,10 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/kestrel/door.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev)
-foreach(folder platform serial veldcom doormdm)
+# door_context's one header lies in doormdm/.
+set(KESTREL_HEADER_FOLDERS ${KESTREL_LIBRARY_LAYERS})
+list(REMOVE_ITEM KESTREL_HEADER_FOLDERS door_context)
+foreach(folder IN LISTS KESTREL_HEADER_FOLDERS)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev
           FILES_MATCHING PATTERN "*.h")
