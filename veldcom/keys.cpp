@@ -26,6 +26,13 @@ std::int16_t function_key_number(const std::string& key)
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
 }
 
+// The caller's time limit as a monotonic deadline, while it lies ahead.
+double time_limit_deadline()
+{
+    const double left = door.time_limit_end - clock_day_continuous();
+    return left > 0 ? clock_monotonic() + left : NO_DEADLINE;
+}
+
 } // namespace
 
 std::string door_inkey()
@@ -61,17 +68,6 @@ std::string drain_remote_input()
     }
     return received;
 }
-
-namespace {
-
-// The caller's time limit as a monotonic deadline, while it lies ahead.
-double time_limit_deadline()
-{
-    const double left = door.time_limit_end - clock_day_continuous();
-    return left > 0 ? clock_monotonic() + left : NO_DEADLINE;
-}
-
-} // namespace
 
 void idle_until(double deadline)
 {
