@@ -14,15 +14,9 @@
 
 namespace {
 
-std::vector<std::string> door32_lines()
-{
-    return {"2",  "7", "19200", "Kestrel's Test BBS 1.0", "12", "Alice Marsh", "Marshbird", "50",
-            "45", "1", "4"};
-}
-
 std::vector<std::string> with_lines(const std::vector<std::pair<int, std::string>>& replaced)
 {
-    std::vector<std::string> lines = door32_lines();
+    std::vector<std::string> lines = sample_door32_sys_lines();
     for (const auto& [line_number, text] : replaced)
         lines.at(line_number - 1) = text;
     return lines;
@@ -44,7 +38,7 @@ TEST_F(Door32SysTest, FillsTheCallersFieldsAndLeavesTheOthers)
     door.com_port = 3;
     door.port_speed = 38400;
     door.age = 34;
-    write_door32_sys(door32_lines());
+    write_door32_sys(sample_door32_sys_lines());
 
     read_door32_sys();
 
@@ -120,7 +114,7 @@ TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
 
 TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)
 {
-    std::vector<std::string> lines = door32_lines();
+    std::vector<std::string> lines = sample_door32_sys_lines();
     lines.resize(10);
     write_door32_sys(lines);
     EXPECT_EQ(raised_error_number(read_door32_sys), ERR_INPUT_PAST_END);

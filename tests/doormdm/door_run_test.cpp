@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 constexpr const char* TITLE = "TEST DOOR 1.0";
 const std::string LOG_END = "TEST DOOR 1.0 Date >12-24-2026 10:00:00\r\n";
 
-std::vector<std::string> door32_lines(const std::string& comm_type, const std::string& handle,
-                                      const std::string& rate)
-{
-    return {comm_type,   handle, rate, "Test BBS", "12", "Alice Marsh",
-            "Marshbird", "50",   "45", "1",        "4"};
-}
-
 std::vector<std::string> dorinfo_lines()
 {
     return {"The Rusty Anchor", "Dave", "Hollis", "COM4", "19200 BAUD,N,8,1", "0", "JOHN", "SMITH",
@@ -139,13 +132,19 @@ TEST_F(DoorRunTest, EachDropFileSetsUpTheLineAsTheStatisticsDoorDoes)
         {"DORINFO1.DEF", dorinfo_lines(), {true, false, true, 4, 19200, 0, ""}},
         // DOOR32.SYS names the line; its rate is never refused.
         {"DOOR32.SYS",
-         door32_lines("2", "7", "115200"),
+         sample_door32_sys_lines("2", "7", "115200"),
          {true, false, true, 2, 115200, 0, "telnet:7"}},
-        {"DOOR32.SYS", door32_lines("1", "5", "64000"), {true, false, true, 2, 64000, 0, "fd:5"}},
-        {"DOOR32.SYS", door32_lines("2", "-1", "0"), {true, false, true, 2, 0, 0, "stdio"}},
-        {"DOOR32.SYS", door32_lines("0", "7", "38400"), {true, true, false, 0, 0, 0, ""}},
         {"DOOR32.SYS",
-         door32_lines("0", "0", "38400"),
+         sample_door32_sys_lines("1", "5", "64000"),
+         {true, false, true, 2, 64000, 0, "fd:5"}},
+        {"DOOR32.SYS",
+         sample_door32_sys_lines("2", "-1", "0"),
+         {true, false, true, 2, 0, 0, "stdio"}},
+        {"DOOR32.SYS",
+         sample_door32_sys_lines("0", "7", "38400"),
+         {true, true, false, 0, 0, 0, ""}},
+        {"DOOR32.SYS",
+         sample_door32_sys_lines("0", "0", "38400"),
          {true, false, true, 2, 38400, 0, "stdio"},
          "stdio"},
     };

@@ -64,6 +64,15 @@ void expect_missing_file_report(const std::string& message, const std::function<
     EXPECT_EQ(files_open_count(), 0);
 }
 
+std::vector<std::string> sample_door32_sys_lines(const std::string& comm_type,
+                                                 const std::string& handle,
+                                                 const std::string& caller_rate)
+{
+    return {comm_type, handle,        caller_rate, "Kestrel's Test BBS 1.0",
+            "12",      "Alice Marsh", "Marshbird", "50",
+            "45",      "1",           "4"};
+}
+
 std::vector<std::string> sample_door_sys_lines(const std::string& port_line,
                                                const std::string& caller_rate,
                                                const std::string& port_rate)

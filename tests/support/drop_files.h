@@ -13,6 +13,11 @@ std::vector<std::string> sample_door_sys_lines(const std::string& port_line = "C
                                                const std::string& caller_rate = "14400",
                                                const std::string& port_rate = "38400");
 
+// DOOR32.SYS for a caller on a line of comm_type and handle at caller_rate.
+std::vector<std::string> sample_door32_sys_lines(const std::string& comm_type = "2",
+                                                 const std::string& handle = "7",
+                                                 const std::string& caller_rate = "19200");
+
 // One line of a drop file set to a text, and the value the reader must
 // leave in the field that line fills.
 struct LineCase {
