@@ -2,18 +2,20 @@
 // door sets up its line (port rate 115200 on COM2, the line from
 // KESTREL_COM2, the sysop console from KESTREL_CONSOLE). run_bench.py plays
 // the caller and times what arrives; this prints the call's own duration.
-#include "doormdm/door_context.h"
-#include "doormdm/status_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "serial/serial.h"
-#include "veldcom/port.h"
-#include "veldcom/text_file.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/text_file.h"
 
 #include <chrono>
 #include <cstdio>
+
+using namespace kestrel;
 
 namespace {
 

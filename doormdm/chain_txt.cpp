@@ -1,10 +1,12 @@
-#include "doormdm/chain_txt.h"
+#include "kestrel/doormdm/chain_txt.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
 
 #include <cmath>
 #include <string>
+
+namespace kestrel {
 
 namespace {
 
@@ -92,3 +94,5 @@ void read_chain_txt()
 {
     read_drop_file(CHAIN_TXT_NAME, CHAIN_TXT_LAST_LINE, store_chain_line);
 }
+
+} // namespace kestrel

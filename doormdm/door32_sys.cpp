@@ -1,10 +1,12 @@
-#include "doormdm/door32_sys.h"
+#include "kestrel/doormdm/door32_sys.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
-#include "platform/process.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/platform/process.h"
 
 #include <string>
+
+namespace kestrel {
 
 namespace {
 
@@ -74,3 +76,5 @@ void read_door32_sys()
     door.line_value =
         process_env("KESTREL_LINE").value_or(door32_line_value(named.comm_type, named.handle));
 }
+
+} // namespace kestrel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 constexpr const char* DOOR32_SYS_NAME = "DOOR32.SYS";
 
 // Line 1 of DOOR32.SYS.
@@ -23,3 +25,5 @@ std::string door32_line_value(std::int16_t comm_type, std::int32_t handle);
 // KESTREL_LINE when the sysop sets it, whatever the comm type, else the
 // line of comm type and handle.
 void read_door32_sys();
+
+} // namespace kestrel

@@ -1,4 +1,6 @@
-#include "doormdm/door_context.h"
+#include "kestrel/doormdm/door_context.h"
+
+namespace kestrel {
 
 DoorContext door;
 
@@ -6,3 +8,5 @@ void door_context_reset()
 {
     door = DoorContext{};
 }
+
+} // namespace kestrel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 // A text of exactly N characters: a longer value is cut at N, a shorter one
 // padded on the right with blanks. It holds no bytes at all until assigned.
 template <std::size_t N> class FixedText {
@@ -87,3 +89,5 @@ extern DoorContext door;
 
 // Back to the start values (all zero or empty).
 void door_context_reset();
+
+} // namespace kestrel

@@ -1,22 +1,24 @@
-#include "doormdm/door_run.h"
+#include "kestrel/doormdm/door_run.h"
 
-#include "doormdm/chain_txt.h"
-#include "doormdm/door32_sys.h"
-#include "doormdm/door_context.h"
-#include "doormdm/door_sys.h"
-#include "doormdm/dorinfo.h"
-#include "doormdm/status_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "veldcom/error_log.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door32_sys.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/door_sys.h"
+#include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/port.h"
 
 #include <exception>
 #include <string>
+
+namespace kestrel {
 
 namespace {
 
@@ -166,3 +168,5 @@ void door_stop_on_failure(std::string_view name, const RuntimeError& failure)
 {
     process_stop_plainly(std::string(name) + " stopped: " + failure.what());
 }
+
+} // namespace kestrel

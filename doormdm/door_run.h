@@ -2,12 +2,14 @@
 // statistics door uses, around the door's own body.
 #pragma once
 
-#include "doormdm/drop_file_choice.h"
-#include "platform/failures.h"
+#include "kestrel/doormdm/drop_file_choice.h"
+#include "kestrel/platform/failures.h"
 
 #include <functional>
 #include <span>
 #include <string_view>
+
+namespace kestrel {
 
 using DoorBody = std::function<void()>;
 
@@ -44,3 +46,5 @@ int door_run_steps(std::string_view name, const DoorBody& steps);
 // The plain stop: "<name> stopped: " and the failure's message, no door
 // clean-up, exit status 1.
 [[noreturn]] void door_stop_on_failure(std::string_view name, const RuntimeError& failure);
+
+} // namespace kestrel

@@ -1,10 +1,12 @@
-#include "doormdm/door_sys.h"
+#include "kestrel/doormdm/door_sys.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
 
 #include <string>
 #include <string_view>
+
+namespace kestrel {
 
 namespace {
 
@@ -69,3 +71,5 @@ void read_door_sys()
 {
     read_drop_file(DOOR_SYS_NAME, DOOR_SYS_LINES, store_door_sys_line);
 }
+
+} // namespace kestrel

@@ -1,10 +1,12 @@
-#include "doormdm/dorinfo.h"
+#include "kestrel/doormdm/dorinfo.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
-#include "veldcom/file_services.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/veldcom/file_services.h"
 
 #include <string_view>
+
+namespace kestrel {
 
 namespace {
 
@@ -80,3 +82,5 @@ void read_dorinfo(const std::int16_t& n)
                        store_dorinfo_line(line_number, line, first_name);
                    });
 }
+
+} // namespace kestrel

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 // "DORINFO" + n + ".DEF".
 std::string dorinfo_name(std::int16_t n);
 
 void read_dorinfo(const std::int16_t& n);
+
+} // namespace kestrel

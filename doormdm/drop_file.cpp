@@ -1,16 +1,18 @@
-#include "doormdm/drop_file.h"
+#include "kestrel/doormdm/drop_file.h"
 
-#include "doormdm/door_context.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "veldcom/error_log.h"
-#include "veldcom/file_services.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/file_services.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+namespace kestrel {
 
 namespace {
 
@@ -172,3 +174,5 @@ void read_drop_file(const std::string& name, int last_line,
         store(line_number, file_read_line(file));
     file_close(file);
 }
+
+} // namespace kestrel

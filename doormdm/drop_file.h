@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 // The number at the start of text: blanks, an optional sign, digits with an
 // optional point and more digits, an optional exponent (E or D). No digits
 // give 0; "nan", "inf" and hexadecimal are not numbers.
@@ -26,3 +28,5 @@ std::int32_t line_int32(std::string_view line);
 // failure after the earlier lines were stored.
 void read_drop_file(const std::string& name, int last_line,
                     const std::function<void(int line_number, const std::string& line)>& store);
+
+} // namespace kestrel

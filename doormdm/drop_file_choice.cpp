@@ -1,11 +1,13 @@
-#include "doormdm/drop_file_choice.h"
+#include "kestrel/doormdm/drop_file_choice.h"
 
-#include "doormdm/chain_txt.h"
-#include "doormdm/door32_sys.h"
-#include "doormdm/door_context.h"
-#include "doormdm/door_sys.h"
-#include "doormdm/dorinfo.h"
-#include "platform/process.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door32_sys.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/door_sys.h"
+#include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/platform/process.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -66,3 +68,5 @@ DropFileKind choose_drop_file(std::span<const DropFileKind> kinds)
     door.drop_file_directory = drop_file_directory_on_command_line(kind);
     return kind;
 }
+
+} // namespace kestrel

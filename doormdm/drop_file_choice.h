@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+namespace kestrel {
+
 enum class DropFileKind : std::int16_t {
     chain_txt = 1,
     door_sys = 2,
@@ -44,3 +46,5 @@ std::string drop_file_directory_on_command_line(DropFileKind kind);
 // Both for the command line of this run: the kind, with its directory put
 // into the door context for the readers.
 DropFileKind choose_drop_file(std::span<const DropFileKind> kinds);
+
+} // namespace kestrel

@@ -1,7 +1,9 @@
-#include "doormdm/field_input.h"
+#include "kestrel/doormdm/field_input.h"
 
-#include "doormdm/status_line.h"
-#include "veldcom/line_input.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/veldcom/line_input.h"
+
+namespace kestrel {
 
 void field_input(std::string_view echo, std::string_view prompt, std::string& result,
                  std::int16_t& max_length, std::string& allowed)
@@ -11,3 +13,5 @@ void field_input(std::string_view echo, std::string_view prompt, std::string& re
     const LineInputHooks time_keeping = {check_time_limit, draw_status_line};
     line_input(echo, prompt, result, max_length, allowed, time_keeping);
 }
+
+} // namespace kestrel

@@ -1,21 +1,23 @@
-#include "doormdm/library_reset.h"
+#include "kestrel/doormdm/library_reset.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/cons_device.h"
-#include "platform/console.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
-#include "serial/linux_driver.h"
-#include "serial/serial.h"
-#include "serial/serial_keys.h"
-#include "veldcom/local_ansi.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/cons_device.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/random.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/linux_driver.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/serial/serial_keys.h"
+#include "kestrel/veldcom/local_ansi.h"
+
+namespace kestrel {
 
 void library_reset()
 {
@@ -39,3 +41,5 @@ void library_reset()
     wait_reset();
     process_reset();
 }
+
+} // namespace kestrel

@@ -1,19 +1,21 @@
-#include "doormdm/status_line.h"
+#include "kestrel/doormdm/status_line.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
-#include "veldcom/file_services.h"
-#include "veldcom/keys.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+
+namespace kestrel {
 
 namespace {
 
@@ -127,3 +129,5 @@ void print_and_refresh(std::string_view text, std::int16_t beep, std::int16_t ne
     check_time_limit();
     draw_status_line();
 }
+
+} // namespace kestrel

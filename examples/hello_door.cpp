@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace kestrel;
+
 namespace {
 
 constexpr const char* DOOR_TITLE = "HELLO DOOR 1.00";

@@ -1,9 +1,11 @@
-#include "platform/clock.h"
+#include "kestrel/platform/clock.h"
 
-#include "platform/wait.h"
+#include "kestrel/platform/wait.h"
 
 #include <cmath>
 #include <ctime>
+
+namespace kestrel {
 
 namespace {
 
@@ -134,3 +136,5 @@ double clock_deadline_after(int seconds)
     const double time_of_day = driver->time_of_day();
     return driver->monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 struct ClockDriver {
     double (*time_of_day)();    // local time, seconds since midnight with fraction
     double (*monotonic)();      // seconds from an arbitrary start, never stepping back
@@ -56,3 +58,5 @@ constexpr int IDLE_UNTIL_WOKEN = -1;
 // How long a pass of a wait blocks at most when the keyboard has no
 // descriptor to wake it (a keyboard a test installs), in ms.
 constexpr int WAIT_PASS_MS = 10;
+
+} // namespace kestrel

@@ -1,10 +1,12 @@
-#include "platform/cons_device.h"
+#include "kestrel/platform/cons_device.h"
 
-#include "platform/screen.h"
+#include "kestrel/platform/screen.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace kestrel {
 
 namespace {
 
@@ -231,3 +233,5 @@ void cons_reset()
 {
     cons = ConsState{};
 }
+
+} // namespace kestrel

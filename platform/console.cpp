@@ -1,9 +1,9 @@
-#include "platform/console.h"
+#include "kestrel/platform/console.h"
 
-#include "platform/clock.h"
-#include "platform/glyphs.h"
-#include "platform/process.h"
-#include "platform/screen.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +19,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -487,3 +489,5 @@ void console_flush_if_due()
     if (console.open && clock_monotonic() - console.last_flush >= FLUSH_INTERVAL_SECONDS)
         console_flush();
 }
+
+} // namespace kestrel

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 enum class ConsoleChoice {
     from_environment, // KESTREL_CONSOLE, else standard input/output if a terminal
     // The same, with standard input/output held back as for a line variable
@@ -58,3 +60,5 @@ void console_flush();
 int console_pending_output_fd();
 // Flushes when the last flush is 50 ms or more ago; called during output.
 void console_flush_if_due();
+
+} // namespace kestrel

@@ -1,7 +1,9 @@
-#include "platform/failures.h"
+#include "kestrel/platform/failures.h"
 
 #include <cerrno>
 #include <new>
+
+namespace kestrel {
 
 namespace {
 
@@ -115,3 +117,5 @@ void failures_reset()
     numbered_error_trap = nullptr;
     error_being_handled = 0;
 }
+
+} // namespace kestrel

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace kestrel {
+
 enum RuntimeErrorNumber : int {
     ERR_ILLEGAL_FUNCTION_CALL = 5,
     ERR_OVERFLOW = 6,
@@ -66,3 +68,5 @@ void set_current_error_number(int number);
 
 // No trap installed, no failure being handled.
 void failures_reset();
+
+} // namespace kestrel

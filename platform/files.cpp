@@ -1,7 +1,7 @@
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
 
-#include "platform/failures.h"
-#include "platform/signals.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -462,3 +464,5 @@ void files_reset()
     files_clear_memory();
     end_action = nullptr;
 }
+
+} // namespace kestrel

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 using FileHandle = int;
 
 // The path an open of name would use: name itself when it exists or when no
@@ -93,3 +95,5 @@ void files_clear_memory();
 
 // Every handle closed, every memory file gone, no end action.
 void files_reset();
+
+} // namespace kestrel

@@ -1,6 +1,8 @@
-#include "platform/glyphs.h"
+#include "kestrel/platform/glyphs.h"
 
 #include <array>
+
+namespace kestrel {
 
 namespace {
 
@@ -89,3 +91,5 @@ std::string cp437_to_utf8(std::string_view cp437)
         append_utf8(out, cp437_code_point(static_cast<std::uint8_t>(byte)));
     return out;
 }
+
+} // namespace kestrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 // The Unicode code point of the glyph for a CP437 byte (0x00 a blank, 0x01
 // the smiling face, ... 0xFF the no-break space).
 char32_t cp437_code_point(std::uint8_t byte);
@@ -14,3 +16,5 @@ int cp437_byte_for(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
 std::string cp437_to_utf8(std::string_view cp437);
+
+} // namespace kestrel

@@ -1,7 +1,9 @@
-#include "platform/key_sequences.h"
+#include "kestrel/platform/key_sequences.h"
 
 #include <algorithm>
 #include <optional>
+
+namespace kestrel {
 
 namespace {
 
@@ -186,3 +188,5 @@ KeySequenceParse key_sequence_parse(std::string_view sequence)
         return parse_linux_console_key(sequence);
     return parse_sequence_body(sequence);
 }
+
+} // namespace kestrel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 constexpr unsigned char SCAN_F1 = 59; // F1-F10: 59-68
 constexpr unsigned char SCAN_F11 = 133;
 constexpr unsigned char SCAN_F12 = 134;
@@ -49,3 +51,5 @@ struct KeySequenceParse {
 // last byte. A cursor position report (ESC [ row ; column R), mouse reports,
 // paste markers and other sequences no key sends are complete with no key.
 KeySequenceParse key_sequence_parse(std::string_view sequence);
+
+} // namespace kestrel

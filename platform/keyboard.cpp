@@ -1,9 +1,9 @@
-#include "platform/keyboard.h"
+#include "kestrel/platform/keyboard.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -207,3 +209,5 @@ void keyboard_pause_seconds(int seconds)
         wait_for_local_key(static_cast<int>(std::ceil(left * 1000.0)));
     }
 }
+
+} // namespace kestrel

@@ -5,11 +5,13 @@
 // sysop console; tests install their own.
 #pragma once
 
-#include "platform/key_sequences.h"
+#include "kestrel/platform/key_sequences.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace kestrel {
 
 struct KeyboardDriver {
     std::string (*read_key)(); // never waits
@@ -45,3 +47,5 @@ double keyboard_next_look();
 // no carrier; ends early when a local key arrives (the key is used up), and
 // when the caller's line hangs up or the door is asked to end.
 void keyboard_pause_seconds(int seconds);
+
+} // namespace kestrel

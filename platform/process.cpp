@@ -1,8 +1,8 @@
-#include "platform/process.h"
+#include "kestrel/platform/process.h"
 
-#include "platform/console.h"
-#include "platform/screen.h"
-#include "platform/snapshot.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/snapshot.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -243,3 +245,5 @@ void process_reset()
     for (AsFound& found : as_found)
         found.fd = -1;
 }
+
+} // namespace kestrel

@@ -7,6 +7,8 @@
 
 #include <termios.h>
 
+namespace kestrel {
+
 // Remembers argv; the command line is the arguments joined by single blanks,
 // as DOS handed a program its command tail.
 void process_set_arguments(int argc, char** argv);
@@ -64,3 +66,5 @@ bool process_stderr_is_line();
 // parts that registered or noted one are reset first), standard error not
 // the caller's. The last resort stays installed.
 void process_reset();
+
+} // namespace kestrel

@@ -1,8 +1,10 @@
-#include "platform/random.h"
+#include "kestrel/platform/random.h"
 
 #include <bit>
 #include <cstdint>
 #include <random>
+
+namespace kestrel {
 
 namespace {
 
@@ -41,3 +43,5 @@ void random_reset()
     random_install(nullptr);
     generator = std::mt19937_64{};
 }
+
+} // namespace kestrel

@@ -1,6 +1,8 @@
 // The random generator: uniform values in [0, 1), seeded once per run.
 #pragma once
 
+namespace kestrel {
+
 void random_set_seed(double seed);
 double random_uniform();
 
@@ -9,3 +11,5 @@ void random_install(double (*uniform)());
 
 // The generator restored and back at its default seed.
 void random_reset();
+
+} // namespace kestrel

@@ -1,9 +1,11 @@
-#include "platform/screen.h"
+#include "kestrel/platform/screen.h"
 
-#include "platform/console.h"
-#include "platform/failures.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/failures.h"
 
 #include <algorithm>
+
+namespace kestrel {
 
 namespace {
 
@@ -203,3 +205,5 @@ void screen_ring_bell()
     ++screen.bells;
     console_flush_if_due();
 }
+
+} // namespace kestrel

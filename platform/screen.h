@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 constexpr std::uint8_t DEFAULT_ATTRIBUTE = 0x07; // grey on black
@@ -74,3 +76,5 @@ void screen_set_window(int top_row, int bottom_row);
 
 // The bell of the BBS machine.
 void screen_ring_bell();
+
+} // namespace kestrel

@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "kestrel/platform/signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -115,3 +117,5 @@ void signals_reset()
     hangup_signalled = 0;
     signals_clear_wake();
 }
+
+} // namespace kestrel

@@ -5,6 +5,8 @@
 // disk.
 #pragma once
 
+namespace kestrel {
+
 // Installs the handlers and unblocks the three signals, whatever mask the
 // door was started with.
 void signals_install();
@@ -19,3 +21,5 @@ void signals_clear_wake();
 
 // Drops requests not yet acted on (the handlers and the wake-up pipe stay).
 void signals_reset();
+
+} // namespace kestrel

@@ -1,12 +1,14 @@
-#include "platform/snapshot.h"
+#include "kestrel/platform/snapshot.h"
 
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/glyphs.h"
-#include "platform/process.h"
-#include "platform/screen.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
 
 #include <cstdio>
+
+namespace kestrel {
 
 namespace {
 
@@ -62,3 +64,5 @@ void screen_dump_if_asked()
                          path->c_str(), failure.what());
     }
 }
+
+} // namespace kestrel

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 // The snapshot text: header, cursor, window, 25 rows of glyphs in UTF-8 and
 // 25 rows of attribute bytes in hex.
 std::string screen_snapshot();
@@ -13,3 +15,5 @@ void screen_dump_to(const std::string& path);
 
 // Writes the snapshot when KESTREL_SCREEN_DUMP is set; every way out calls it.
 void screen_dump_if_asked();
+
+} // namespace kestrel

@@ -1,15 +1,17 @@
-#include "platform/wait.h"
+#include "kestrel/platform/wait.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/signals.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include <poll.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -186,3 +188,5 @@ void wait_reset()
     hangup_signal_was_callers = false;
     dropped_keyboard_fd = -1;
 }
+
+} // namespace kestrel

@@ -2,6 +2,8 @@
 // the signals that end or wake the door.
 #pragma once
 
+namespace kestrel {
+
 // The caller's line registers its descriptor here while the port is open, -1
 // when closed. A descriptor that has hung up is dropped from the poll set.
 void wait_set_line_fd(int fd);
@@ -42,3 +44,5 @@ bool wait_line_hung_up();
 // No line, nothing dropped, no hang-up found: a keyboard descriptor that
 // hung up before is polled again (its number may be reused).
 void wait_reset();
+
+} // namespace kestrel

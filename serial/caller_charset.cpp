@@ -1,7 +1,9 @@
-#include "serial/caller_charset.h"
+#include "kestrel/serial/caller_charset.h"
 
-#include "platform/glyphs.h"
-#include "platform/process.h"
+#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/process.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -77,3 +79,5 @@ void caller_charset_decode_keys(Utf8KeyDecoder& decoder, std::string_view bytes,
             finish_sequence(decoder, keys);
     }
 }
+
+} // namespace kestrel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 enum class CallerCharset { cp437, utf8 };
 
 // KESTREL_CALLER_CHARSET: "utf-8" (any case, with or without the hyphen)
@@ -30,3 +32,5 @@ struct Utf8KeyDecoder {
 // malformed UTF-8 are dropped; a sequence cut at the end of bytes waits in
 // the decoder for its rest.
 void caller_charset_decode_keys(Utf8KeyDecoder& decoder, std::string_view bytes, std::string& keys);
+
+} // namespace kestrel

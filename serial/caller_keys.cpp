@@ -1,8 +1,10 @@
-#include "serial/caller_keys.h"
+#include "kestrel/serial/caller_keys.h"
 
-#include "platform/key_sequences.h"
+#include "kestrel/platform/key_sequences.h"
 
 #include <limits>
+
+namespace kestrel {
 
 namespace {
 
@@ -77,3 +79,5 @@ std::string caller_keys_take_held(CallerKeyDecoder& decoder)
     decoder.held.clear();
     return held;
 }
+
+} // namespace kestrel

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 struct CallerKeyDecoder {
     std::string held;            // the start of a sequence, as it came
     double last_byte_time = 0.0; // when its last byte came (monotonic seconds)
@@ -29,3 +31,5 @@ void caller_keys_expire(CallerKeyDecoder& decoder, double now, std::vector<std::
 
 // The held bytes, undecoded, for a reader of the caller's raw bytes.
 std::string caller_keys_take_held(CallerKeyDecoder& decoder);
+
+} // namespace kestrel

@@ -1,14 +1,16 @@
 // Lines the door is handed rather than opens: standard input/output and
 // inherited sockets. The board goes on using them after the door, so each
 // descriptor gets its file status flags and terminal settings back.
-#include "serial/line.h"
+#include "kestrel/serial/line.h"
 
-#include "platform/process.h"
+#include "kestrel/platform/process.h"
 
 #include <charconv>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -115,3 +117,5 @@ void hand_back_descriptors(Line& line)
 const LineBackend STDIO_LINE = {open_stdio, configure_descriptors, hand_back_descriptors};
 const LineBackend SOCKET_LINE = {open_socket, configure_descriptors, hand_back_descriptors};
 const LineBackend TELNET_LINE = {open_telnet, configure_descriptors, hand_back_descriptors};
+
+} // namespace kestrel

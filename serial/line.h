@@ -8,6 +8,8 @@
 
 #include <termios.h>
 
+namespace kestrel {
+
 // A descriptor the door was handed (standard input/output, fd:N): the board
 // goes on using it, so it goes back exactly as found.
 struct InheritedDescriptor {
@@ -69,3 +71,5 @@ extern const LineBackend STDIO_LINE;
 extern const LineBackend SOCKET_LINE;
 // "telnet:N": an inherited telnet socket on descriptor N.
 extern const LineBackend TELNET_LINE;
+
+} // namespace kestrel

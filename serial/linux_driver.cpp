@@ -1,11 +1,11 @@
-#include "serial/linux_driver.h"
+#include "kestrel/serial/linux_driver.h"
 
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
-#include "serial/caller_charset.h"
-#include "serial/line.h"
-#include "serial/telnet.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/caller_charset.h"
+#include "kestrel/serial/line.h"
+#include "kestrel/serial/telnet.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -523,3 +525,5 @@ void linux_driver_reset()
     watch_carrier = false;
     restore_registered = false;
 }
+
+} // namespace kestrel

@@ -3,11 +3,13 @@
 // inherited socket, chosen from the environment.
 #pragma once
 
-#include "serial/serial.h"
+#include "kestrel/serial/serial.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace kestrel {
 
 const SerialDriver& linux_serial_driver();
 // Hands back a line still open and forgets the carrier watch and the
@@ -19,3 +21,5 @@ void linux_driver_reset();
 // /dev/ttyS0-3 for COM1-COM4 by number or base address. Port 0 and any other
 // port have nothing.
 std::optional<std::string> line_value_for_port(std::int16_t port_number);
+
+} // namespace kestrel

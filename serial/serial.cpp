@@ -1,7 +1,9 @@
-#include "serial/serial.h"
+#include "kestrel/serial/serial.h"
 
-#include "platform/wait.h"
-#include "serial/linux_driver.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/linux_driver.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -85,3 +87,5 @@ void serial_reset()
     serial_install_driver(nullptr);
     named_line.clear();
 }
+
+} // namespace kestrel

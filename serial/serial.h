@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
                  std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);
 void serial_close();
@@ -47,3 +49,5 @@ void serial_reset();
 // sets it before every open.
 void serial_name_line(const std::string& value);
 const std::string& serial_named_line();
+
+} // namespace kestrel

@@ -1,11 +1,13 @@
-#include "serial/serial_keys.h"
+#include "kestrel/serial/serial_keys.h"
 
-#include "platform/clock.h"
-#include "serial/caller_keys.h"
-#include "serial/serial.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/serial/caller_keys.h"
+#include "kestrel/serial/serial.h"
 
 #include <deque>
 #include <vector>
+
+namespace kestrel {
 
 namespace {
 
@@ -72,3 +74,5 @@ void serial_keys_reset()
 {
     caller_keys = CallerKeys{};
 }
+
+} // namespace kestrel

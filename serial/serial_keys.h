@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 // The caller's next key: a whole cursor, function or editing key sequence as
 // NUL + scan code, any other byte as it came; empty when none is complete. A
 // sequence begun is held until it ends or 50 ms pass without a byte.
@@ -17,3 +19,5 @@ double serial_key_deadline();
 // of the caller's raw bytes; nothing stays behind.
 std::string serial_take_unread();
 void serial_keys_reset();
+
+} // namespace kestrel

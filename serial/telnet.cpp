@@ -1,4 +1,6 @@
-#include "serial/telnet.h"
+#include "kestrel/serial/telnet.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -123,3 +125,5 @@ void telnet_append_data(std::string& out, unsigned char byte)
     if (byte == TELNET_IAC)
         out.push_back(static_cast<char>(TELNET_IAC));
 }
+
+} // namespace kestrel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 constexpr unsigned char TELNET_IAC = 255;
 constexpr unsigned char TELNET_DONT = 254;
 constexpr unsigned char TELNET_DO = 253;
@@ -44,3 +46,5 @@ void telnet_receive(TelnetState& state, std::string_view bytes, std::string& dat
 
 // Appends one data byte as it goes to the caller: 0xFF doubled.
 void telnet_append_data(std::string& out, unsigned char byte);
+
+} // namespace kestrel

@@ -1,6 +1,6 @@
-#include "serial/line.h"
+#include "kestrel/serial/line.h"
 
-#include "platform/process.h"
+#include "kestrel/platform/process.h"
 
 #include <array>
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -204,3 +206,5 @@ void close_terminal(Line& line)
 } // namespace
 
 const LineBackend TERMINAL_LINE = {open_terminal, configure_terminal, close_terminal};
+
+} // namespace kestrel

@@ -1,11 +1,13 @@
-#include "statsdoor/fatal_report.h"
+#include "kestrel/statsdoor/fatal_report.h"
 
-#include "doormdm/door_run.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "statsdoor/startup.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_run.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/statsdoor/startup.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
+
+using namespace kestrel;
 
 namespace {
 

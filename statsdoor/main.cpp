@@ -1,4 +1,4 @@
-#include "statsdoor/startup.h"
+#include "kestrel/statsdoor/startup.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,11 @@
-#include "statsdoor/networks.h"
+#include "kestrel/statsdoor/networks.h"
 
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
 
 #include <algorithm>
 #include <cstdint>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,14 +1,16 @@
-#include "statsdoor/node_instance.h"
+#include "kestrel/statsdoor/node_instance.h"
 
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "statsdoor/startup.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/statsdoor/startup.h"
+#include "kestrel/statsdoor/stats_screen.h"
 
 #include <array>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,13 +1,15 @@
-#include "statsdoor/program_info.h"
+#include "kestrel/statsdoor/program_info.h"
 
-#include "statsdoor/startup.h"
-#include "veldcom/port.h"
+#include "kestrel/statsdoor/startup.h"
+#include "kestrel/veldcom/port.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "statsdoor/quotes.h"
+#include "kestrel/statsdoor/quotes.h"
 
-#include "doormdm/drop_file.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/random.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/random.h"
 
 #include <cmath>
 #include <cstdint>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,15 +1,17 @@
-#include "statsdoor/startup.h"
+#include "kestrel/statsdoor/startup.h"
 
-#include "doormdm/door_run.h"
-#include "platform/failures.h"
-#include "statsdoor/fatal_report.h"
-#include "statsdoor/node_instance.h"
-#include "statsdoor/program_info.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/doormdm/door_run.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/statsdoor/fatal_report.h"
+#include "kestrel/statsdoor/node_instance.h"
+#include "kestrel/statsdoor/program_info.h"
+#include "kestrel/statsdoor/stats_screen.h"
 
 #include <exception>
 #include <optional>
 #include <string>
+
+using namespace kestrel;
 
 const char* const PROGRAM_VERSION = KESTREL_VERSION;
 

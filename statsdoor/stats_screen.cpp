@@ -1,18 +1,20 @@
-#include "statsdoor/stats_screen.h"
+#include "kestrel/statsdoor/stats_screen.h"
 
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "statsdoor/networks.h"
-#include "statsdoor/quotes.h"
-#include "veldcom/ansi.h"
-#include "veldcom/key_prompt.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
-#include "veldcom/text_services.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/statsdoor/networks.h"
+#include "kestrel/statsdoor/quotes.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/text_services.h"
 
 #include <cstdint>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "veldcom/ansi.h"
+#include "kestrel/veldcom/ansi.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
-#include "veldcom/file_services.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <algorithm>
+
+namespace kestrel {
 
 // Indexed by PC colour; the ANSI order differs.
 const std::array<const char*, 8> ANSI_FOREGROUND_PARAMS = {"30;", "34;", "32;", "36;",
@@ -111,3 +113,5 @@ void place_local_cursor(std::int16_t row, std::int16_t column)
     }
     screen_move_cursor(row, column);
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 extern const std::array<const char*, 8> ANSI_FOREGROUND_PARAMS;
 extern const std::array<const char*, 8> ANSI_BACKGROUND_PARAMS;
 
@@ -16,3 +18,5 @@ void door_cls();
 // Moves the local cursor; with the status line on, row 25 scrolls the print
 // window and lands on row 24 so the status line is never written over.
 void place_local_cursor(std::int16_t row, std::int16_t column);
+
+} // namespace kestrel

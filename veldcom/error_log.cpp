@@ -1,11 +1,13 @@
-#include "veldcom/error_log.h"
+#include "kestrel/veldcom/error_log.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "veldcom/file_services.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/port.h"
+
+namespace kestrel {
 
 std::string error_log_line()
 {
@@ -28,3 +30,5 @@ void log_error()
     file_close(log);
     door_shutdown();
 }
+
+} // namespace kestrel

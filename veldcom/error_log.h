@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 constexpr const char* ERROR_LOG_NAME = "DEBUG.MUL";
 
 // The line for the current error_message, door_title, date and time (without
@@ -11,3 +13,5 @@ std::string error_log_line();
 
 // Appends the line and ends the door.
 [[noreturn]] void log_error();
+
+} // namespace kestrel

@@ -1,7 +1,9 @@
-#include "veldcom/file_services.h"
+#include "kestrel/veldcom/file_services.h"
 
-#include "platform/files.h"
-#include "veldcom/output.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/veldcom/output.h"
+
+namespace kestrel {
 
 std::int16_t file_exists(const std::string& name)
 {
@@ -34,3 +36,5 @@ std::string long_text(std::int32_t value)
 {
     return signed_number_text(value).substr(1);
 }
+
+} // namespace kestrel

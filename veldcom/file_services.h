@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 // -1 when the file exists and holds at least one byte; 0 otherwise. Changes
 // nothing.
 std::int16_t file_exists(const std::string& name);
@@ -16,3 +18,5 @@ std::string signed_number_text(std::int32_t value);
 // The decimal text without its sign position: 7 gives "7", -7 gives "7".
 std::string int_text(std::int16_t value);
 std::string long_text(std::int32_t value);
+
+} // namespace kestrel

@@ -1,11 +1,13 @@
-#include "veldcom/key_prompt.h"
+#include "kestrel/veldcom/key_prompt.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "veldcom/keys.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
-#include "veldcom/text_services.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/text_services.h"
+
+namespace kestrel {
 
 void press_any_key()
 {
@@ -24,3 +26,5 @@ void press_any_key()
     const std::size_t shown = centre_text(strip_colour_codes(door.key_prompt)).size();
     erase_back(static_cast<std::int16_t>(shown));
 }
+
+} // namespace kestrel

@@ -1,6 +1,8 @@
 // The centred prompt for one key that erases itself.
 #pragma once
 
+namespace kestrel {
+
 constexpr const char* DEFAULT_KEY_PROMPT = "\x03"
                                            "2Press <\x03"
                                            "6ANY KEY\x03"
@@ -8,3 +10,5 @@ constexpr const char* DEFAULT_KEY_PROMPT = "\x03"
                                            "0";
 
 void press_any_key();
+
+} // namespace kestrel

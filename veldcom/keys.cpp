@@ -1,15 +1,17 @@
-#include "veldcom/keys.h"
+#include "kestrel/veldcom/keys.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/keyboard.h"
-#include "platform/wait.h"
-#include "serial/serial.h"
-#include "serial/serial_keys.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/serial/serial_keys.h"
+#include "kestrel/veldcom/port.h"
 
 #include <algorithm>
+
+namespace kestrel {
 
 namespace {
 
@@ -99,3 +101,5 @@ void pause_seconds(std::int16_t seconds)
             idle_until(deadline);
     }
 }
+
+} // namespace kestrel

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+namespace kestrel {
+
 constexpr int ERR_FUNCTION_KEY = 253;
 
 // The local keyboard first; the caller's line only when the sysop typed
@@ -33,3 +35,5 @@ void door_idle(int max_ms);
 
 // Waits n seconds watching the carrier, reading and dropping keys.
 void pause_seconds(std::int16_t seconds);
+
+} // namespace kestrel

@@ -1,8 +1,10 @@
-#include "veldcom/line_editor.h"
+#include "kestrel/veldcom/line_editor.h"
 
-#include "veldcom/keys.h"
-#include "veldcom/output.h"
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/text_services.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -56,3 +58,5 @@ EditorStep editor_take_key(std::string& line, const std::string& key, std::strin
     echo_key(mask, key);
     return enter ? EditorStep::ended : EditorStep::taken;
 }
+
+} // namespace kestrel

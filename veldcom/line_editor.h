@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 constexpr char EDITOR_BACKSPACE = '\x08';
 constexpr char EDITOR_ENTER = '\r';
 
@@ -31,3 +33,5 @@ enum class EditorStep {
 // empty; Enter echoes as a lone CR, or a line end under a mask.
 EditorStep editor_take_key(std::string& line, const std::string& key, std::string_view mask,
                            long limit);
+
+} // namespace kestrel

@@ -1,13 +1,15 @@
-#include "veldcom/line_input.h"
+#include "kestrel/veldcom/line_input.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
-#include "veldcom/keys.h"
-#include "veldcom/line_editor.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/line_editor.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -132,3 +134,5 @@ void proper_case(std::string& text)
         word_start = code < 'A' || (code >= '[' && code <= '_') || code > '{';
     }
 }
+
+} // namespace kestrel

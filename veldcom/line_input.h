@@ -2,11 +2,13 @@
 // characters, an optional echo mask and a single-key mode for menu answers.
 #pragma once
 
-#include "veldcom/text_services.h" // UNLIMITED_INPUT, the working limit of max_length 0
+#include "kestrel/veldcom/text_services.h" // UNLIMITED_INPUT, the working limit of max_length 0
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace kestrel {
 
 // 89 characters: printable ASCII without the double quote, "/", "<", ">",
 // "`" and "~".
@@ -34,3 +36,5 @@ void line_input(std::string_view echo, std::string_view prompt, std::string& res
 
 // Capitals at the start of each word, small letters elsewhere.
 void proper_case(std::string& text);
+
+} // namespace kestrel

@@ -1,13 +1,15 @@
-#include "veldcom/local_ansi.h"
+#include "kestrel/veldcom/local_ansi.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
-#include "veldcom/ansi.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace kestrel {
 
 LocalAnsiState local_ansi_state;
 
@@ -243,3 +245,5 @@ void local_ansi_reset()
 {
     local_ansi_state = LocalAnsiState{};
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kestrel {
+
 // What the sequences have set so far. Starts all zero and is changed only by
 // the sequences, from one line to the next.
 struct LocalAnsiState {
@@ -26,3 +28,5 @@ void local_ansi_reset();
 // Writes one line on the local screen, carrying out the sequences it
 // recognises, and ends it with a line end.
 void local_ansi_print(std::string_view line);
+
+} // namespace kestrel

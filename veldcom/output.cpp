@@ -1,10 +1,12 @@
-#include "veldcom/output.h"
+#include "kestrel/veldcom/output.h"
 
-#include "doormdm/door_context.h"
-#include "platform/cons_device.h"
-#include "platform/screen.h"
-#include "veldcom/ansi.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/cons_device.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/port.h"
+
+namespace kestrel {
 
 // clang-format off
 const std::array<ColourPair, 37> COLOUR_CODE_TABLE = {{
@@ -156,3 +158,5 @@ void local_echo(std::string_view text)
     // is one call of the device.
     cons_write(text);
 }
+
+} // namespace kestrel

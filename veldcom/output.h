@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 struct ColourPair {
     std::int16_t foreground; // 0-31, 16 and up blinking
     std::int16_t background; // 0-7
@@ -35,3 +37,5 @@ void door_newline();
 void door_beep();
 void remote_send(std::string_view text);
 void local_echo(std::string_view text);
+
+} // namespace kestrel

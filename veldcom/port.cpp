@@ -1,19 +1,21 @@
-#include "veldcom/port.h"
+#include "kestrel/veldcom/port.h"
 
-#include "doormdm/door_context.h"
-#include "platform/console.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
-#include "serial/serial.h"
-#include "veldcom/error_log.h"
-#include "veldcom/keys.h"
-#include "veldcom/text_services.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/text_services.h"
 
 #include <algorithm>
+
+namespace kestrel {
 
 namespace {
 
@@ -171,3 +173,5 @@ std::int16_t modem_status()
 {
     return serial_modem_status();
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrel {
+
 constexpr std::array<std::int32_t, 9> ACCEPTED_LINE_RATES = {300,   1200,  2400,  4800,  9600,
                                                              19200, 38400, 57600, 115200};
 constexpr int SEND_TRIES = 100;
@@ -32,3 +34,5 @@ void hang_up();
 void remote_send_char(std::string& ch);
 
 std::int16_t modem_status();
+
+} // namespace kestrel

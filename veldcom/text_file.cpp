@@ -1,15 +1,17 @@
-#include "veldcom/text_file.h"
+#include "kestrel/veldcom/text_file.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "veldcom/file_services.h"
-#include "veldcom/keys.h"
-#include "veldcom/local_ansi.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/local_ansi.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <cmath>
+
+namespace kestrel {
 
 namespace {
 
@@ -81,3 +83,5 @@ void type_slowly(std::string_view text)
         pause_between_characters();
     }
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 // Milliseconds between the characters of type_slowly.
 constexpr int TYPE_SLOWLY_PAUSE_MS = 3;
 
@@ -16,3 +18,5 @@ constexpr int TYPE_SLOWLY_PAUSE_MS = 3;
 void show_text_file(const std::string& name, std::int16_t space_aborts);
 
 void type_slowly(std::string_view text);
+
+} // namespace kestrel

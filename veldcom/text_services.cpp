@@ -1,15 +1,17 @@
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/text_services.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
-#include "veldcom/ansi.h"
-#include "veldcom/keys.h"
-#include "veldcom/line_editor.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/line_editor.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <algorithm>
+
+namespace kestrel {
 
 std::string strip_colour_codes(std::string_view text)
 {
@@ -163,3 +165,5 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
         screen_show_cursor(false);
     return buffer;
 }
+
+} // namespace kestrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrel {
+
 constexpr std::int16_t RAINBOW_FIRST = 9;
 constexpr std::int16_t RAINBOW_LAST = 15;
 constexpr std::int16_t UNLIMITED_INPUT = 1024;
@@ -17,3 +19,5 @@ std::string centre_text(std::string_view text);
 void erase_back(std::int16_t count);
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background);
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
+
+} // namespace kestrel

@@ -1,6 +1,6 @@
 #include "bench/micro/drained_pty.h"
 
-#include "platform/screen.h"
+#include "kestrel/platform/screen.h"
 
 #include <stdexcept>
 
@@ -8,6 +8,8 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 DrainedPty::DrainedPty()
 {
@@ -34,3 +36,5 @@ DrainedPty::~DrainedPty()
     close(slave_);
     close(master_);
 }
+
+} // namespace kestrel

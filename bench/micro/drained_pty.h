@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+namespace kestrel {
+
 class DrainedPty {
 public:
     DrainedPty();
@@ -23,3 +25,5 @@ private:
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };
+
+} // namespace kestrel

@@ -2,11 +2,13 @@
 // the local screen.
 #include "bench/micro/sample_texts.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
-#include "veldcom/local_ansi.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/local_ansi.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,10 +1,12 @@
 #include "bench/micro/null_line.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
-#include "serial/serial.h"
-#include "veldcom/local_ansi.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/local_ansi.h"
+#include "kestrel/veldcom/port.h"
+
+namespace kestrel {
 
 namespace {
 
@@ -62,3 +64,5 @@ std::uint64_t null_line_bytes()
 {
     return taken;
 }
+
+} // namespace kestrel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kestrel {
+
 // Installs the line and sets the door up as the statistics door runs it:
 // online, ANSI on, direct local output, status line on, port open.
 void null_line_install();
@@ -11,3 +13,5 @@ void null_line_remove();
 
 // Bytes the line has taken since it was installed.
 std::uint64_t null_line_bytes();
+
+} // namespace kestrel

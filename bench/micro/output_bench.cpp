@@ -3,11 +3,11 @@
 #include "bench/micro/null_line.h"
 #include "bench/micro/sample_texts.h"
 
-#include "doormdm/door_context.h"
-#include "platform/process.h"
-#include "serial/serial.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -2,9 +2,11 @@
 // and a line of ANSI art as a text file holds it.
 #pragma once
 
-#include "veldcom/output.h"
+#include "kestrel/veldcom/output.h"
 
 #include <string>
+
+namespace kestrel {
 
 // A colour code and its code character change the colour, as the page's fields do.
 inline std::string colour_code(char code)
@@ -25,3 +27,5 @@ inline const std::string ANSI_ART_LINE =
     "\x1b[0;34;47m\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\x1b[0m\x1b[K";
 
 inline const std::string PLAIN_LINE(78, 'x');
+
+} // namespace kestrel

@@ -3,13 +3,15 @@
 #include "bench/micro/drained_pty.h"
 #include "bench/micro/sample_texts.h"
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/screen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

@@ -2,16 +2,18 @@
 // out: what the door costs a processor each time it looks for a key.
 #include "bench/micro/drained_pty.h"
 
-#include "doormdm/door_context.h"
-#include "platform/console.h"
-#include "platform/wait.h"
-#include "serial/serial.h"
-#include "veldcom/keys.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/port.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+
+using namespace kestrel;
 
 namespace {
 

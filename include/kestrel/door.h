@@ -1,6 +1,9 @@
 // The KESTREL door library in one header, for doors built outside this tree:
 //
 //   #include <kestrel/door.h>
+//
+//   using namespace kestrel;
+//
 //   int main(int argc, char** argv)
 //   {
 //       return door_run(argc, argv, "MY DOOR 1.00", [] {
@@ -13,27 +16,27 @@
 // or, in CMake, find_package(Kestrel) and link Kestrel::door.
 #pragma once
 
-#include "doormdm/chain_txt.h"
-#include "doormdm/door32_sys.h"
-#include "doormdm/door_context.h"
-#include "doormdm/door_run.h"
-#include "doormdm/door_sys.h"
-#include "doormdm/dorinfo.h"
-#include "doormdm/drop_file.h"
-#include "doormdm/drop_file_choice.h"
-#include "doormdm/field_input.h"
-#include "doormdm/status_line.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/process.h"
-#include "veldcom/ansi.h"
-#include "veldcom/error_log.h"
-#include "veldcom/file_services.h"
-#include "veldcom/key_prompt.h"
-#include "veldcom/keys.h"
-#include "veldcom/line_input.h"
-#include "veldcom/local_ansi.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
-#include "veldcom/text_file.h"
-#include "veldcom/text_services.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door32_sys.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/door_run.h"
+#include "kestrel/doormdm/door_sys.h"
+#include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/doormdm/drop_file_choice.h"
+#include "kestrel/doormdm/field_input.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/line_input.h"
+#include "kestrel/veldcom/local_ansi.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/text_file.h"
+#include "kestrel/veldcom/text_services.h"

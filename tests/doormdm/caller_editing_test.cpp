@@ -1,17 +1,19 @@
 // The caller's Backspace and cursor keys in each of the three line editors:
 // DEL rubs out as the PC's backspace does, a key sequence is one key that
 // never enters the line.
-#include "doormdm/door_context.h"
-#include "doormdm/field_input.h"
-#include "doormdm/status_line.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/field_input.h"
+#include "kestrel/doormdm/status_line.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/line_input.h"
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/line_input.h"
+#include "kestrel/veldcom/text_services.h"
 
 #include <cstdint>
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

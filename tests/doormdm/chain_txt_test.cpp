@@ -1,7 +1,7 @@
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

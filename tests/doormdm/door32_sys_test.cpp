@@ -1,8 +1,8 @@
-#include "doormdm/door32_sys.h"
+#include "kestrel/doormdm/door32_sys.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

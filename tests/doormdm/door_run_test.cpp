@@ -1,26 +1,28 @@
 // door_run in the test process, on the fake clock, keyboard and line: the
 // start-up every door gets, its body, and how it ends.
-#include "doormdm/door_run.h"
+#include "kestrel/doormdm/door_run.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "serial/serial.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/serial/serial.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
 #include "support/pty_pair.h"
-#include "veldcom/error_log.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

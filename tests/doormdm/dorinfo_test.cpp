@@ -1,8 +1,8 @@
-#include "doormdm/dorinfo.h"
+#include "kestrel/doormdm/dorinfo.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/raised_error.h"
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file_choice.h"
-#include "platform/process.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file_choice.h"
+#include "kestrel/platform/process.h"
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

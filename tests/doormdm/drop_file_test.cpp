@@ -1,7 +1,7 @@
-#include "doormdm/door_context.h"
-#include "doormdm/drop_file.h"
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/raised_error.h"
@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,21 +1,23 @@
-#include "doormdm/field_input.h"
+#include "kestrel/doormdm/field_input.h"
 
-#include "doormdm/door_context.h"
-#include "doormdm/status_line.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/watched_keyboard.h"
-#include "veldcom/keys.h"
-#include "veldcom/line_input.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/line_input.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,23 +1,23 @@
 // One reset for all the state of the library and its platform: what a run
 // left behind in any module is gone after it.
-#include "doormdm/library_reset.h"
+#include "kestrel/doormdm/library_reset.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
-#include "serial/serial.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/random.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/serial.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/raised_error.h"
-#include "veldcom/local_ansi.h"
+#include "kestrel/veldcom/local_ansi.h"
 
 #include <chrono>
 #include <csignal>
@@ -25,6 +25,8 @@
 #include <stdexcept>
 
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

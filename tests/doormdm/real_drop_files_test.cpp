@@ -1,11 +1,11 @@
 // Drop files as boards of today write them (tests/fixtures/dropfiles), read
 // to the values the sysop of each board would expect.
-#include "doormdm/chain_txt.h"
-#include "doormdm/door32_sys.h"
-#include "doormdm/door_context.h"
-#include "doormdm/door_sys.h"
-#include "doormdm/dorinfo.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door32_sys.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/door_sys.h"
+#include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
 
@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "doormdm/door_context.h"
-#include "doormdm/status_line.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/status_line.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

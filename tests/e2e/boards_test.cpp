@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <termios.h>
 
+using namespace kestrel;
+
 namespace {
 
 namespace fs = std::filesystem;

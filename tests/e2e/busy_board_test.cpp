@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace kestrel;
+
 namespace {
 
 using Doors = std::vector<std::unique_ptr<DoorProcess>>;

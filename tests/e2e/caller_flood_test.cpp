@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace kestrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -16,6 +16,8 @@
 
 #include <sys/resource.h>
 
+using namespace kestrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

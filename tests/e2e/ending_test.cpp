@@ -27,6 +27,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+using namespace kestrel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace kestrel;
+
 namespace {
 
 namespace fs = std::filesystem;

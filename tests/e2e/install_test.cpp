@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+using namespace kestrel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,6 +16,8 @@
 
 #include <sys/wait.h>
 
+using namespace kestrel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The built door run as a board runs it, its caller and its sysop on
 // pseudo-terminals.
-#include "platform/glyphs.h"
+#include "kestrel/platform/glyphs.h"
 #include "support/board_node.h"
 #include "support/caller_terminal.h"
 #include "support/door_process.h"
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

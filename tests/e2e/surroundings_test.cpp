@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+using namespace kestrel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace kestrel;
+
 namespace {
 
 // Clear the screen, set the window title (OSC ... BEL).

@@ -5,15 +5,17 @@
 // scan code a PC key has; the single bytes are the caller's, in order; no
 // byte is held for ever.
 #include "fuzz/fuzz_support.h"
-#include "platform/key_sequences.h"
-#include "serial/caller_charset.h"
-#include "serial/caller_keys.h"
-#include "serial/telnet.h"
+#include "kestrel/platform/key_sequences.h"
+#include "kestrel/serial/caller_charset.h"
+#include "kestrel/serial/caller_keys.h"
+#include "kestrel/serial/telnet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

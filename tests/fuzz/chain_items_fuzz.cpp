@@ -1,9 +1,11 @@
 // CHAIN.TXT as the statistics page reads it: 35 comma- and line-separated
 // items, quoted or not.
-#include "doormdm/chain_txt.h"
+#include "kestrel/doormdm/chain_txt.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/statsdoor/stats_screen.h"
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

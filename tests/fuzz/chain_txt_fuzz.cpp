@@ -1,7 +1,9 @@
 // CHAIN.TXT as the start-up reads it into the door context.
-#include "doormdm/chain_txt.h"
+#include "kestrel/doormdm/chain_txt.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,15 +3,17 @@
 // same bytes (the rainbow's console method takes a 0x03 in the text as a
 // colour code, by design, so only text without one is compared there); local
 // mode sends none.
-#include "doormdm/door_context.h"
+#include "kestrel/doormdm/door_context.h"
 #include "fuzz/fuzz_support.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/output.h"
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/text_services.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+using namespace kestrel;
 
 namespace {
 

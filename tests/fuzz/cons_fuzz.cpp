@@ -1,10 +1,12 @@
 // The CONS: console driver: bytes in writes of any length, so sequences are
 // cut between writes too.
 #include "fuzz/fuzz_support.h"
-#include "platform/cons_device.h"
-#include "platform/screen.h"
+#include "kestrel/platform/cons_device.h"
+#include "kestrel/platform/screen.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,9 @@
 // DOOR32.SYS as the start-up reads it into the door context and the line.
-#include "doormdm/door32_sys.h"
+#include "kestrel/doormdm/door32_sys.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,9 @@
 // DORINFO1.DEF as the start-up reads it into the door context.
-#include "doormdm/dorinfo.h"
+#include "kestrel/doormdm/dorinfo.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

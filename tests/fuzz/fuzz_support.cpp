@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include "platform/failures.h"
+#include "kestrel/platform/failures.h"
 #include "support/door_test.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+using namespace kestrel;
 
 namespace {
 

@@ -2,9 +2,11 @@
 // length with or without the ESC time-out between them. Every key is one
 // character, or NUL and a scan code; no sequence is held for ever.
 #include "fuzz/fuzz_support.h"
-#include "platform/keyboard.h"
+#include "kestrel/platform/keyboard.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,7 +1,9 @@
 // NETWORKS.DAT: 100-byte records turned into the page's network lines.
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "statsdoor/networks.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/statsdoor/networks.h"
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,11 +1,13 @@
 // quotes.txt: the pick of one line and its place on the 80-column row. The
 // first eight bytes are the random draw, the rest the file.
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "platform/random.h"
-#include "statsdoor/quotes.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/random.h"
+#include "kestrel/statsdoor/quotes.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+using namespace kestrel;
 
 namespace {
 

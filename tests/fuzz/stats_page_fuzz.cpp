@@ -1,19 +1,21 @@
 // The whole statistics page on outside files at once: CHAIN.TXT's items, the
 // networks and the quote drawn on both screens for a caller with ANSI, to
 // the key prompt and the end, or into a failure for the report.
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door_context.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "statsdoor/networks.h"
-#include "statsdoor/quotes.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/statsdoor/networks.h"
+#include "kestrel/statsdoor/quotes.h"
+#include "kestrel/statsdoor/stats_screen.h"
 #include "support/door_modes.h"
 #include "support/fakes.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -3,11 +3,13 @@
 // is one whole IAC verb option answering a request of the caller; no byte of
 // data comes from nowhere.
 #include "fuzz/fuzz_support.h"
-#include "serial/telnet.h"
+#include "kestrel/serial/telnet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

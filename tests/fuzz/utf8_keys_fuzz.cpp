@@ -3,11 +3,13 @@
 // than one key, and whatever the door sends a UTF-8 caller comes back as the
 // same code page 437 text when the caller types it.
 #include "fuzz/fuzz_support.h"
-#include "serial/caller_charset.h"
+#include "kestrel/serial/caller_charset.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+
+using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

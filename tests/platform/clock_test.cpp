@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "kestrel/platform/clock.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 
@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "platform/cons_device.h"
-#include "platform/screen.h"
+#include "kestrel/platform/cons_device.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_test.h"
 
 #include <gtest/gtest.h>
+
+using namespace kestrel;
 
 namespace {
 

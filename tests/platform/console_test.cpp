@@ -1,9 +1,9 @@
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "platform/wait.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/wait.h"
 #include "support/caller_terminal.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -23,6 +23,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

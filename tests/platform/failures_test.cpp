@@ -1,4 +1,4 @@
-#include "platform/failures.h"
+#include "kestrel/platform/failures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/signals.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 #include "support/sanitizers.h"
@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

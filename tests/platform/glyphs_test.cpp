@@ -1,8 +1,10 @@
-#include "platform/glyphs.h"
+#include "kestrel/platform/glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+using namespace kestrel;
 
 namespace {
 

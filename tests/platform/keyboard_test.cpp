@@ -1,10 +1,12 @@
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/keyboard.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
 
 #include <gtest/gtest.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 
 #include <filesystem>
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "kestrel/platform/process.h"
 #include "support/pty_pair.h"
 #include "support/sanitizers.h"
 
@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

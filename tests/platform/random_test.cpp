@@ -1,9 +1,11 @@
-#include "platform/random.h"
+#include "kestrel/platform/random.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_test.h"
 
 #include <gtest/gtest.h>
+
+using namespace kestrel;
 
 namespace {
 

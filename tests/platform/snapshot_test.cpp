@@ -1,6 +1,6 @@
-#include "platform/failures.h"
-#include "platform/screen.h"
-#include "platform/snapshot.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/snapshot.h"
 #include "support/door_test.h"
 #include "support/repeated_text.h"
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <stdlib.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The wait every idle pass blocks in: it wakes at once for input or a
 // signal, blocks its time otherwise, and never spins on a descriptor that
 // hung up.
-#include "doormdm/library_reset.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
+#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
 // Code page 437 to a UTF-8 caller and the caller's UTF-8 keys back.
-#include "platform/glyphs.h"
-#include "serial/caller_charset.h"
+#include "kestrel/platform/glyphs.h"
+#include "kestrel/serial/caller_charset.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

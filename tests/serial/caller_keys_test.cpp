@@ -1,12 +1,14 @@
 // The caller's key sequences as PC keys, every other byte as it came.
-#include "platform/key_sequences.h"
-#include "serial/caller_keys.h"
+#include "kestrel/platform/key_sequences.h"
+#include "kestrel/serial/caller_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Lines the door is handed: an inherited socket (fd:N), the same with telnet
 // on it (telnet:N), and UTF-8 callers. The test holds the caller's end of a
 // socket pair or of a loopback TCP connection.
-#include "doormdm/library_reset.h"
-#include "platform/process.h"
-#include "serial/serial.h"
-#include "serial/telnet.h"
+#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/serial/telnet.h"
 #include "support/pty_pair.h"
 #include "support/stream_sockets.h"
 
@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The Linux serial driver against real pseudo-terminals: the test holds the
 // master as the caller's end, the driver opens the slave through
 // KESTREL_COM2.
-#include "doormdm/library_reset.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
-#include "serial/linux_driver.h"
-#include "serial/serial.h"
+#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/linux_driver.h"
+#include "kestrel/serial/serial.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 
 #include <poll.h>
 #include <pthread.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
 // The telnet protocol on the caller's socket, as one table: what the caller
 // sends, in the pieces it arrives in, against the data the door reads and
 // the answers it owes.
-#include "serial/telnet.h"
+#include "kestrel/serial/telnet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // while byte k is written; and a read, where the door reads. Each run must end
 // the one way the door ends on a lost line, (**CARRIER DROPPED**) with
 // nothing logged, every file closed and nothing else sent or written.
-#include "platform/files.h"
+#include "kestrel/platform/files.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

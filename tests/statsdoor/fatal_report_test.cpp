@@ -1,9 +1,9 @@
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "statsdoor/fatal_report.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/statsdoor/fatal_report.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

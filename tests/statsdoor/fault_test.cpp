@@ -4,9 +4,9 @@
 // huge network and quote files, a caller who floods the line. Each must end
 // as a board would want: the page, a clear message or the fatal error
 // report, with nothing written where it should not be.
-#include "doormdm/door_context.h"
-#include "platform/files.h"
-#include "platform/random.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/random.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -26,6 +26,8 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "statsdoor/networks.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/statsdoor/networks.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "doormdm/chain_txt.h"
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/signals.h"
-#include "statsdoor/node_instance.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/doormdm/chain_txt.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/statsdoor/node_instance.h"
+#include "kestrel/statsdoor/stats_screen.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/raised_error.h"
-#include "veldcom/port.h"
+#include "kestrel/veldcom/port.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using namespace kestrel;
 
 namespace {
 

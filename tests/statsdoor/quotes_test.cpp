@@ -1,12 +1,14 @@
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/random.h"
-#include "statsdoor/quotes.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/random.h"
+#include "kestrel/statsdoor/quotes.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The whole start-up run in the test process, on the fake clock, keyboard
 // and line.
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "statsdoor/startup.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/statsdoor/startup.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "statsdoor/stats_screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/statsdoor/stats_screen.h"
 #include "support/board_node.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "support/board_node.h"
 
-#include "statsdoor/startup.h"
+#include "kestrel/statsdoor/startup.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
+
+namespace kestrel {
 
 std::vector<std::string> sample_chain_lines()
 {
@@ -67,3 +69,5 @@ int run_kestrel_in_process(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     return kestrel_main(static_cast<int>(texts.size()), argv.data());
 }
+
+} // namespace kestrel

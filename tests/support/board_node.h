@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 // CHAIN.TXT for a caller with ANSI on COM2 at 38400 bit/s whose board keeps
 // its data in data/, one item a line.
 std::vector<std::string> sample_chain_lines();
@@ -28,3 +30,5 @@ void write_sample_node(const std::filesystem::path& directory);
 // reset_door_state installed, with no sysop console, no snapshot and no
 // node instance; the exit status.
 int run_kestrel_in_process(const std::vector<std::string>& arguments = {"CHAIN.TXT"});
+
+} // namespace kestrel

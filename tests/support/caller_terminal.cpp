@@ -1,10 +1,12 @@
 #include "support/caller_terminal.h"
 
-#include "platform/glyphs.h"
+#include "kestrel/platform/glyphs.h"
 
 #include <iomanip>
 
 #include <vterm.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -140,3 +142,5 @@ std::vector<CellDifference> diff_against_screen(const CallerTerminal& terminal, 
 {
     return diff_cells(terminal, local_screen_cell, first_row, last_row);
 }
+
+} // namespace kestrel

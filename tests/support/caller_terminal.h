@@ -2,7 +2,7 @@
 // back in PC terms so it can be compared with the local screen model.
 #pragma once
 
-#include "platform/screen.h"
+#include "kestrel/platform/screen.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,8 @@
 
 struct VTerm;
 struct VTermScreen;
+
+namespace kestrel {
 
 // What the caller's line carries: CP437 bytes (the default) or UTF-8
 // (KESTREL_CALLER_CHARSET=utf-8).
@@ -69,3 +71,5 @@ std::vector<CellDifference> diff_cells(const CallerTerminal& terminal, const Exp
                                        int first_row = 1, int last_row = SCREEN_ROWS);
 std::vector<CellDifference> diff_against_screen(const CallerTerminal& terminal, int first_row = 1,
                                                 int last_row = SCREEN_ROWS);
+
+} // namespace kestrel

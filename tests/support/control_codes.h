@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 inline const std::string C = "\x03"; // a colour code follows
 inline const std::string ESC = "\x1b";
 inline const std::string BS = "\b";
@@ -13,3 +15,5 @@ inline const std::string ERASE = "\b \b";
 
 // The ANSI select-graphic-rendition sequence with these parameters.
 std::string sgr(const std::string& params);
+
+} // namespace kestrel

@@ -1,7 +1,9 @@
 #include "support/door_modes.h"
 
-#include "doormdm/door_context.h"
-#include "veldcom/port.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/veldcom/port.h"
+
+namespace kestrel {
 
 void open_scripted_line()
 {
@@ -34,3 +36,5 @@ void AnsiLineTest::SetUp()
     door.direct_local_output = FLAG_ON;
     open_scripted_line();
 }
+
+} // namespace kestrel

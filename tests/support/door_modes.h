@@ -4,6 +4,8 @@
 
 #include "support/door_test.h"
 
+namespace kestrel {
+
 enum class LocalOutput { direct, console };
 
 // door_init with a 2400 bit/s drop-file rate on port 2: the scripted line is
@@ -21,3 +23,5 @@ class AnsiLineTest : public DoorTest {
 protected:
     void SetUp() override;
 };
+
+} // namespace kestrel

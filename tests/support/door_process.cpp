@@ -1,6 +1,6 @@
 #include "support/door_process.h"
 
-#include "platform/glyphs.h"
+#include "kestrel/platform/glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace kestrel {
 
 namespace {
 
@@ -444,3 +446,5 @@ double record_seconds_to_end(Clock::time_point since, std::string_view after)
     std::printf("ended %.3f s after %.*s\n", seconds, static_cast<int>(after.size()), after.data());
     return seconds;
 }
+
+} // namespace kestrel

@@ -19,6 +19,8 @@
 
 #include <sys/types.h>
 
+namespace kestrel {
+
 // How the caller's line reaches the door.
 enum class CallerLine {
     // line_variable names a pseudo-terminal the test holds.
@@ -172,3 +174,5 @@ double seconds_since(std::chrono::steady_clock::time_point since);
 // The seconds a door took to end since since: recorded as the test's
 // "seconds_to_end", printed as "ended N s after <after>", returned to assert on.
 double record_seconds_to_end(std::chrono::steady_clock::time_point since, std::string_view after);
+
+} // namespace kestrel

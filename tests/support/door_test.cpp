@@ -1,9 +1,9 @@
 #include "support/door_test.h"
 
-#include "doormdm/library_reset.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
 #include "support/fakes.h"
 
 #include <fstream>
@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include <stdlib.h>
+
+namespace kestrel {
 
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path())
 {
@@ -72,3 +74,5 @@ void DoorTest::TearDown()
 {
     files_close_all();
 }
+
+} // namespace kestrel

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace kestrel {
+
 // A temporary directory, made the working directory for its lifetime.
 class ScratchDir {
 public:
@@ -43,3 +45,5 @@ protected:
     void TearDown() override;
     ScratchDir scratch;
 };
+
+} // namespace kestrel

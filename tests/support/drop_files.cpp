@@ -1,11 +1,13 @@
 #include "support/drop_files.h"
 
-#include "doormdm/door_context.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/error_log.h"
+#include "kestrel/veldcom/error_log.h"
+
+namespace kestrel {
 
 std::string padded(const std::string& text, std::size_t width)
 {
@@ -109,3 +111,5 @@ std::vector<std::string> sample_door_sys_lines(const std::string& port_line,
             "0",
             "9999"};
 }
+
+} // namespace kestrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 // DOOR.SYS in the 31-line format for a caller on the port named by its
 // first line, at caller_rate on a port the board keeps at port_rate.
 std::vector<std::string> sample_door_sys_lines(const std::string& port_line = "COM2:",
@@ -51,3 +53,5 @@ std::string crlf_lines(const std::vector<std::string>& lines);
 // the door ended after showing message on the local screen alone and
 // logging it with the door's title, date and time.
 void expect_missing_file_report(const std::string& message, const std::function<void()>& read);
+
+} // namespace kestrel

@@ -1,10 +1,12 @@
 #include "support/fakes.h"
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "serial/serial.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/serial/serial.h"
 
 #include <csignal>
+
+namespace kestrel {
 
 namespace {
 
@@ -140,3 +142,5 @@ void scripted_line_install()
     line = ScriptedLine{};
     serial_install_driver(&scripted_driver);
 }
+
+} // namespace kestrel

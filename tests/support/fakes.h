@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+namespace kestrel {
+
 struct FakeClock {
     double time_of_day = 36000.0; // 10:00:00
     double monotonic = 1000.0;
@@ -60,3 +62,5 @@ struct ScriptedLine {
 };
 ScriptedLine& scripted_line();
 void scripted_line_install();
+
+} // namespace kestrel

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace kestrel {
+
 FullDisk::FullDisk(rlim_t room)
 {
     struct sigaction ignore {};
@@ -19,3 +21,5 @@ FullDisk::~FullDisk()
     setrlimit(RLIMIT_FSIZE, &saved_limit_);
     sigaction(SIGXFSZ, &saved_action_, nullptr);
 }
+
+} // namespace kestrel

@@ -10,6 +10,8 @@
 
 #include <sys/resource.h>
 
+namespace kestrel {
+
 class FullDisk {
 public:
     explicit FullDisk(rlim_t room = 0);
@@ -21,3 +23,5 @@ private:
     rlimit saved_limit_{};
     struct sigaction saved_action_ {};
 };
+
+} // namespace kestrel

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+namespace kestrel {
+
 double processor_seconds()
 {
     rusage usage{};
@@ -9,3 +11,5 @@ double processor_seconds()
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+} // namespace kestrel

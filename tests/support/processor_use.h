@@ -2,5 +2,9 @@
 // spins.
 #pragma once
 
+namespace kestrel {
+
 // User and system time this process has used so far, in seconds.
 double processor_seconds();
+
+} // namespace kestrel

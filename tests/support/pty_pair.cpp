@@ -10,6 +10,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+namespace kestrel {
+
 PtyPair::PtyPair()
 {
     char name[256];
@@ -118,3 +120,5 @@ void expect_untouched(const PtyPair& pty)
 {
     expect_settings_as_found(pty, 0);
 }
+
+} // namespace kestrel

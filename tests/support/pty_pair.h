@@ -8,6 +8,8 @@
 
 #include <termios.h>
 
+namespace kestrel {
+
 class PtyPair {
 public:
     // The slave starts cooked (echo, line editing, CR to LF, XON/XOFF,
@@ -62,3 +64,5 @@ private:
     std::string name_;
     std::optional<std::string> previous_;
 };
+
+} // namespace kestrel

@@ -1,6 +1,8 @@
 #include "support/raised_error.h"
 
-#include "platform/failures.h"
+#include "kestrel/platform/failures.h"
+
+namespace kestrel {
 
 int raised_error_number(const std::function<void()>& body)
 {
@@ -11,3 +13,5 @@ int raised_error_number(const std::function<void()>& body)
     }
     return 0;
 }
+
+} // namespace kestrel

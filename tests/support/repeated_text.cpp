@@ -1,5 +1,7 @@
 #include "support/repeated_text.h"
 
+namespace kestrel {
+
 std::string repeated(const std::string& piece, int times)
 {
     std::string text;
@@ -7,3 +9,5 @@ std::string repeated(const std::string& piece, int times)
         text += piece;
     return text;
 }
+
+} // namespace kestrel

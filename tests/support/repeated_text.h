@@ -3,4 +3,8 @@
 
 #include <string>
 
+namespace kestrel {
+
 std::string repeated(const std::string& piece, int times);
+
+} // namespace kestrel

@@ -3,6 +3,8 @@
 // nothing about the code.
 #pragma once
 
+namespace kestrel {
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool UNDER_ADDRESS_SANITIZER = true;
 #elif defined(__has_feature)
@@ -14,3 +16,5 @@ constexpr bool UNDER_ADDRESS_SANITIZER = false;
 #else
 constexpr bool UNDER_ADDRESS_SANITIZER = false;
 #endif
+
+} // namespace kestrel

@@ -4,6 +4,8 @@
 #include "support/door_test.h"
 #include "support/repeated_text.h"
 
+namespace kestrel {
+
 const std::string PAGE_QUOTE = "Hang up gently.";
 
 namespace {
@@ -107,3 +109,5 @@ std::string expected_page(const std::vector<std::string>& chain_lines, const std
             C2 + ">>" + C3 + "=-";
     return page;
 }
+
+} // namespace kestrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 extern const std::string PAGE_QUOTE;
 // The key prompt's last bytes: the page is whole once they arrived.
 extern const std::string PAGE_PROMPT_END;
@@ -20,3 +22,5 @@ void write_page_node_files(const std::filesystem::path& directory);
 // line) and WWIV_INSTANCE as node_text.
 std::string expected_page(const std::vector<std::string>& chain_lines,
                           const std::string& node_text);
+
+} // namespace kestrel

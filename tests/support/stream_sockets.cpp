@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace kestrel {
+
 namespace {
 
 // 127.0.0.1 on a port the system picks, one connection accepted.
@@ -64,3 +66,5 @@ void StreamSockets::hang_up()
         close(caller_);
     caller_ = -1;
 }
+
+} // namespace kestrel

@@ -4,6 +4,8 @@
 // only the end it is given.
 #pragma once
 
+namespace kestrel {
+
 class StreamSockets {
 public:
     enum class Kind { unix_pair, loopback_tcp };
@@ -23,3 +25,5 @@ private:
     int door_ = -1;
     int caller_ = -1;
 };
+
+} // namespace kestrel

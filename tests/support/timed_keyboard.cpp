@@ -1,10 +1,12 @@
 #include "support/timed_keyboard.h"
 
-#include "platform/keyboard.h"
+#include "kestrel/platform/keyboard.h"
 #include "support/fakes.h"
 
 #include <cstddef>
 #include <utility>
+
+namespace kestrel {
 
 namespace {
 
@@ -31,3 +33,5 @@ void timed_keyboard_install(std::vector<TimedKey> keys)
     installed_at = fake_clock().monotonic;
     keyboard_install(&timed_keyboard_driver);
 }
+
+} // namespace kestrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 struct TimedKey {
     double after_seconds; // of the fake monotonic clock, from installation
     std::string key;
@@ -13,3 +15,5 @@ struct TimedKey {
 // Replaces the fake keyboard; keys come out in order, each once its time
 // has come.
 void timed_keyboard_install(std::vector<TimedKey> keys);
+
+} // namespace kestrel

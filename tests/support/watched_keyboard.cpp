@@ -1,9 +1,11 @@
 #include "support/watched_keyboard.h"
 
-#include "platform/keyboard.h"
+#include "kestrel/platform/keyboard.h"
 
 #include <cstddef>
 #include <utility>
+
+namespace kestrel {
 
 namespace {
 
@@ -43,3 +45,5 @@ long watched_keyboard_reads()
 {
     return reads;
 }
+
+} // namespace kestrel

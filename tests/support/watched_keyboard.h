@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrel {
+
 struct KeysUsedUp {};
 
 // Empty reads allowed once the keys are used up (600 s of 5 ms passes).
@@ -16,3 +18,5 @@ constexpr long WATCHED_KEYBOARD_SPARE_READS = 120000;
 void watched_keyboard_install(std::vector<std::string> keys, std::function<void()> watch = nullptr);
 // Reads so far, empty ones included.
 long watched_keyboard_reads();
+
+} // namespace kestrel

@@ -1,14 +1,16 @@
-#include "veldcom/ansi.h"
+#include "kestrel/veldcom/ansi.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/output.h"
+#include "kestrel/veldcom/output.h"
 
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,19 +1,21 @@
 // What the caller's terminal shows against what the sysop's screen shows,
 // after a run of the output operations on a scripted line.
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
 #include "support/caller_terminal.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/ansi.h"
-#include "veldcom/key_prompt.h"
-#include "veldcom/output.h"
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/text_services.h"
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,17 +1,19 @@
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/full_disk.h"
 #include "support/raised_error.h"
-#include "veldcom/error_log.h"
+#include "kestrel/veldcom/error_log.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,13 +1,15 @@
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
-#include "veldcom/file_services.h"
+#include "kestrel/veldcom/file_services.h"
 
 #include <filesystem>
 #include <limits>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

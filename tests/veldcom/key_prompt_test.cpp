@@ -1,8 +1,8 @@
-#include "veldcom/key_prompt.h"
+#include "kestrel/veldcom/key_prompt.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
@@ -11,6 +11,8 @@
 
 #include <deque>
 #include <string>
+
+using namespace kestrel;
 
 namespace {
 

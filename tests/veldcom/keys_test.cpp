@@ -1,20 +1,22 @@
 // Keys from both sides and the pause of whole seconds, over the fake
 // keyboard, the scripted line and the fake clock.
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/keyboard.h"
-#include "serial/serial_keys.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/serial/serial_keys.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
-#include "veldcom/keys.h"
-#include "veldcom/port.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/port.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

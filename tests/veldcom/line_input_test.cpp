@@ -1,8 +1,8 @@
-#include "veldcom/line_input.h"
+#include "kestrel/veldcom/line_input.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

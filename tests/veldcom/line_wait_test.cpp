@@ -1,20 +1,20 @@
 // A door waiting on a real caller's line: a pseudo-terminal, the real clock
 // and the real serial driver, in a child process so that its ending, its
 // signals and its processor use are its own.
-#include "doormdm/door_context.h"
-#include "doormdm/library_reset.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
 #include "support/door_test.h"
 #include "support/processor_use.h"
 #include "support/pty_pair.h"
-#include "veldcom/error_log.h"
-#include "veldcom/key_prompt.h"
-#include "veldcom/keys.h"
-#include "veldcom/output.h"
-#include "veldcom/port.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/port.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace kestrel;
 
 namespace {
 

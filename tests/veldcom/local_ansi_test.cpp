@@ -1,11 +1,13 @@
-#include "veldcom/local_ansi.h"
+#include "kestrel/veldcom/local_ansi.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
 #include "support/door_test.h"
 
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "veldcom/output.h"
+#include "kestrel/veldcom/output.h"
 
-#include "doormdm/door_context.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,20 +1,22 @@
 // The line's life over a scripted driver: opening, the rates, carrier watch,
 // sending with its tries, hanging up and the one way out.
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "serial/serial.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/serial/serial.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "veldcom/port.h"
+#include "kestrel/veldcom/port.h"
 
 #include <csignal>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

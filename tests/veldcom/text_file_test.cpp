@@ -1,9 +1,9 @@
-#include "veldcom/text_file.h"
+#include "kestrel/veldcom/text_file.h"
 
-#include "doormdm/door_context.h"
-#include "platform/failures.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/screen.h"
 #include "support/caller_terminal.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 

@@ -1,20 +1,22 @@
-#include "veldcom/text_services.h"
+#include "kestrel/veldcom/text_services.h"
 
-#include "doormdm/door_context.h"
-#include "platform/clock.h"
-#include "platform/failures.h"
-#include "platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/clock.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
-#include "veldcom/output.h"
+#include "kestrel/veldcom/output.h"
 
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace kestrel;
 
 namespace {
 
