@@ -3,7 +3,7 @@
 #include "kestrel/doormdm/door_run.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/keyboard.h"
-#include "kestrel/statsdoor/startup.h"
+#include "kestrel/statsdoor/program_info.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
 

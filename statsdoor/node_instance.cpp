@@ -5,7 +5,7 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/process.h"
-#include "kestrel/statsdoor/startup.h"
+#include "kestrel/statsdoor/program_info.h"
 #include "kestrel/statsdoor/stats_screen.h"
 
 #include <array>
@@ -29,7 +29,7 @@ bool names_another_directory(const std::string& instance)
 
 std::string title_for(const std::string& instance)
 {
-    return std::string("KESTREL ") + PROGRAM_VERSION + " Node (" + instance + ")";
+    return std::string(PROGRAM_NAME) + " " + PROGRAM_VERSION + " Node (" + instance + ")";
 }
 
 // The drop-file reader takes 31 lines and the page 35 items, which lie within

@@ -1,6 +1,5 @@
 #include "kestrel/statsdoor/program_info.h"
 
-#include "kestrel/statsdoor/startup.h"
 #include "kestrel/veldcom/port.h"
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <string_view>
 
 using namespace kestrel;
+
+const char* const PROGRAM_VERSION = KESTREL_VERSION;
 
 namespace {
 

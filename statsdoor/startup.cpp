@@ -13,8 +13,6 @@
 
 using namespace kestrel;
 
-const char* const PROGRAM_VERSION = KESTREL_VERSION;
-
 namespace {
 
 // The door's own numbered errors are failures like any other here: they end
