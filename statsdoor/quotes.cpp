@@ -4,6 +4,7 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/random.h"
+#include "kestrel/platform/screen.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,13 +53,13 @@ std::string pick_quote()
 
 int quote_indent(const std::string& quote)
 {
-    return round_to_int16((SCREEN_WIDTH - static_cast<double>(quote.size())) / 2);
+    return round_to_int16((SCREEN_COLUMNS - static_cast<double>(quote.size())) / 2);
 }
 
 std::string quote_line(const std::string& quote)
 {
     const int indent = quote_indent(quote);
     if (indent < 0)
-        return quote.substr(0, SCREEN_WIDTH);
+        return quote.substr(0, SCREEN_COLUMNS);
     return std::string(static_cast<std::size_t>(indent), ' ') + quote;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 constexpr const char* QUOTES_FILE_NAME = "quotes.txt";
-constexpr int SCREEN_WIDTH = 80;
 
 // Seeds the generator from the time of day, fraction included.
 void seed_random();
