@@ -74,7 +74,7 @@ void read_door32_sys()
                        store_door32_line(line_number, line, named);
                    });
     door.line_value =
-        process_env("KESTREL_LINE").value_or(door32_line_value(named.comm_type, named.handle));
+        process_named_line().value_or(door32_line_value(named.comm_type, named.handle));
 }
 
 } // namespace kestrel

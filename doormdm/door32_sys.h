@@ -22,7 +22,7 @@ enum Door32CommType : std::int16_t {
 std::string door32_line_value(std::int16_t comm_type, std::int32_t handle);
 
 // Reads the 11 lines into the door context, and the line into line_value:
-// KESTREL_LINE when the sysop sets it, whatever the comm type, else the
+// --line= or KESTREL_LINE when set, whatever the comm type, else the
 // line of comm type and handle.
 void read_door32_sys();
 

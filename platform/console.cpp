@@ -81,10 +81,11 @@ bool console_lost = false;
 // before the line is settled.
 bool stdio_held_for_caller = false;
 
-// KESTREL_LINE stands for every port; without it, each KESTREL_COM<n>.
+// The named line (--line=, KESTREL_LINE) stands for every port; without it,
+// each KESTREL_COM<n>.
 bool line_variable_names_stdio()
 {
-    if (std::optional<std::string> line = process_env("KESTREL_LINE"))
+    if (std::optional<std::string> line = process_named_line())
         return *line == "stdio";
     constexpr std::string_view PREFIX = "KESTREL_COM";
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

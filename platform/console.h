@@ -3,7 +3,7 @@
 //
 // Which terminal it is: KESTREL_CONSOLE names one (none when "none" or not an
 // openable terminal); without it, standard input/output when they are a
-// terminal and not the caller's line. While a line variable (KESTREL_LINE,
+// terminal and not the caller's line. While a line variable (--line=, KESTREL_LINE,
 // KESTREL_COM<n>) says "stdio", they may be: the run then has no console,
 // and standard error counts as the caller's, until the run turns out local.
 #pragma once

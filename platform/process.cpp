@@ -20,10 +20,13 @@ namespace kestrel {
 
 namespace {
 
+constexpr std::string_view LINE_ARGUMENT = "--line=";
+
 std::vector<std::string> arguments;
 // The name the program was started by, for its messages on standard error.
 std::string program_name = "kestrel";
 std::string command_line;
+std::optional<std::string> line_argument;
 std::vector<RestoreAction> restore_actions;
 // Read by signal handlers: stderr_is_line with it.
 volatile std::sig_atomic_t stderr_is_line = 0;
@@ -151,15 +154,21 @@ void process_set_arguments(int argc, char** argv)
 {
     arguments.clear();
     command_line.clear();
+    line_argument.reset();
     if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
         const std::string_view started_as = argv[0];
         program_name = started_as.substr(started_as.rfind('/') + 1);
     }
     for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-        if (i > 1)
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(LINE_ARGUMENT)) {
+            line_argument = argument.substr(LINE_ARGUMENT.size());
+            continue;
+        }
+        if (!arguments.empty())
             command_line.push_back(' ');
-        command_line += argv[i];
+        arguments.emplace_back(argument);
+        command_line += argument;
     }
 }
 
@@ -195,6 +204,13 @@ std::optional<std::string> process_env(const char* name)
     if (value == nullptr)
         return std::nullopt;
     return std::string(value);
+}
+
+std::optional<std::string> process_named_line()
+{
+    if (line_argument)
+        return line_argument;
+    return process_env("KESTREL_LINE");
 }
 
 void process_on_finish(RestoreAction action)
@@ -239,6 +255,7 @@ void process_reset()
     arguments.clear();
     program_name = "kestrel";
     command_line.clear();
+    line_argument.reset();
     restore_actions.clear();
     stderr_is_line = 0;
     // A note left over would keep a later note of the same number out.

@@ -10,13 +10,14 @@
 namespace kestrel {
 
 // Remembers argv; the command line is the arguments joined by single blanks,
-// as DOS handed a program its command tail.
+// as DOS handed a program its command tail. An argument "--line=VALUE" names
+// the caller's line and is not one of the door's arguments.
 void process_set_arguments(int argc, char** argv);
 // The name the program was started by, without its directory ("kestrel"
 // before it is known): what its messages on standard error begin with.
 const std::string& process_program_name();
 // The arguments after the program's name, each as given (a path holding a
-// blank is one argument).
+// blank is one argument), without "--line=".
 const std::vector<std::string>& process_arguments();
 const std::string& process_command_line();
 // The command line as the door searches it: leading blanks dropped and a-z
@@ -25,6 +26,11 @@ std::string process_command_line_upper();
 
 // Value of an environment variable; nullopt when it is not set.
 std::optional<std::string> process_env(const char* name);
+
+// The caller's line as the board or the sysop names it for every port: the
+// last "--line=VALUE" on the command line (for boards that fill in only
+// arguments), else KESTREL_LINE; nullopt when neither names one.
+std::optional<std::string> process_named_line();
 
 // Restores every terminal and descriptor the door changed, flushes the sysop
 // console and writes the sysop snapshot. Safe to call more than once; each

@@ -95,7 +95,7 @@ std::optional<std::string> line_value_for_port(std::int16_t port_number)
 {
     if (port_number == 0)
         return std::nullopt;
-    if (auto line = process_env("KESTREL_LINE"))
+    if (auto line = process_named_line())
         return line;
     if (!serial_named_line().empty())
         return serial_named_line();

@@ -16,7 +16,7 @@ const SerialDriver& linux_serial_driver();
 // registered restore.
 void linux_driver_reset();
 
-// What stands behind a port: KESTREL_LINE, then the line a drop file named
+// What stands behind a port: --line= or KESTREL_LINE, then the line a drop file named
 // (serial_name_line), then KESTREL_COM<n> for the number as given, then
 // /dev/ttyS0-3 for COM1-COM4 by number or base address. Port 0 and any other
 // port have nothing.

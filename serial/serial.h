@@ -1,7 +1,7 @@
 // The serial port driver: the caller's line as the door sees a PC's UART or
 // FOSSIL. Arguments and results are 16-bit unless noted.
 //
-// Behind a port number stands, in this order: KESTREL_LINE, the line a drop
+// Behind a port number stands, in this order: --line= or KESTREL_LINE, the line a drop
 // file named, KESTREL_COM<n>, then /dev/ttyS0-3 for COM1-COM4 (and their base
 // addresses). Port 0 and a port never opened send nothing and report
 // success; a port with no device, or one that cannot be opened, leaves

@@ -112,6 +112,13 @@ TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
         EXPECT_EQ(door.line_value, c.line_value)
             << c.comm_type << "/" << c.handle << " KESTREL_LINE=" << c.kestrel_line.value_or("-");
     }
+    // The line on the command line before KESTREL_LINE and the file.
+    reset_door_state();
+    const ScopedEnv line("KESTREL_LINE", "stdio");
+    set_command_line({"DOOR32.SYS", "--line=tcp:[::1]:2000"});
+    write_door32_sys(with_lines({{1, "2"}, {2, "7"}}));
+    read_door32_sys();
+    EXPECT_EQ(door.line_value, "tcp:[::1]:2000");
 }
 
 TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)

@@ -1,6 +1,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file_choice.h"
 #include "kestrel/platform/process.h"
+#include "support/door_test.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@
 using namespace kestrel;
 
 namespace {
-
-void set_arguments(std::vector<std::string> words)
-{
-    std::vector<std::string> arguments = {"door"};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    argv.reserve(arguments.size());
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    process_set_arguments(static_cast<int>(argv.size()), argv.data());
-}
 
 TEST(DropFileChoiceTest, TheNameTestedLastWinsAndItsArgumentGivesTheDirectory)
 {
@@ -67,10 +57,14 @@ TEST(DropFileChoiceTest, TheNameTestedLastWinsAndItsArgumentGivesTheDirectory)
         {{"/sbbs/node1/door32.sys"}, classic, DropFileKind::chain_txt, ""},
         {{"DOOR32.SYS", "/x/DORINFO1.DEF"}, every, DropFileKind::door32_sys, ""},
         {{"/n/chain.txt", "/n/door.sys", "/n/dorinfo1.def"}, every, DropFileKind::dorinfo, "/n/"},
+        // --line= names the caller's line, never a drop file, wherever it stands.
+        {{"CHAIN.TXT", "--line=tcp:127.0.0.1:4000"}, every, DropFileKind::chain_txt, ""},
+        {{"--line=/dev/DOOR.SYS", "/n/chain.txt"}, classic, DropFileKind::chain_txt, "/n/"},
+        {{"/n/door32.sys", "--line=/x/DORINFO1.DEF"}, every, DropFileKind::door32_sys, "/n/"},
     };
     for (const Case& c : cases) {
         door_context_reset();
-        set_arguments(c.arguments);
+        set_command_line(c.arguments);
         EXPECT_EQ(choose_drop_file(c.kinds), c.kind) << process_command_line();
         EXPECT_EQ(door.drop_file_directory, c.directory) << process_command_line();
     }

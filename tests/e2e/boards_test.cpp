@@ -314,6 +314,22 @@ TEST_F(BoardsTest, ASocketCallerGetsThePageAndTheSocketBackAsFound)
     expect_caller_sees_the_snapshot(door.caller_received(), snapshot);
 }
 
+// A board that fills in only arguments names the line there, before
+// KESTREL_LINE and wherever it stands.
+TEST_F(BoardsTest, TheLineOnTheCommandLineComesBeforeKestrelLine)
+{
+    DoorRunOptions run = options(CallerLine::socket, {{"KESTREL_LINE", "/dev/null/none"}});
+    run.line_variable.clear();
+    run.arguments = {"--line=fd:" + std::to_string(CALLER_SOCKET_FD), chain_path().string()};
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
+    door.send_caller("x");
+    EXPECT_EQ(door.wait_exit(), 0);
+    const Snapshot snapshot = read_snapshot(door.snapshot_path());
+    expect_wwiv5_page(snapshot);
+    expect_caller_sees_the_snapshot(door.caller_received(), snapshot);
+}
+
 // The caller hanging up, and the system ending the door: either way the
 // board's socket comes back as it was handed over.
 TEST_F(BoardsTest, ASocketCallerHangingUpOrSigtermEndsTheDoor)

@@ -7,13 +7,16 @@
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/linux_driver.h"
 #include "kestrel/serial/serial.h"
+#include "support/door_test.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <pthread.h>
@@ -385,6 +388,14 @@ TEST(LinuxDriverPortTest, LineBehindEachPort)
     EXPECT_EQ(line_value_for_port(2), "/dev/pts/9");
     EXPECT_EQ(line_value_for_port(10), "/dev/pts/9");
     EXPECT_EQ(line_value_for_port(0), std::nullopt);
+
+    // --line= on the command line before KESTREL_LINE, the last one given.
+    set_command_line({"--line=fd:4", "CHAIN.TXT", "--line=tcp:127.0.0.1:4000"});
+    EXPECT_EQ(line_value_for_port(2), "tcp:127.0.0.1:4000");
+    EXPECT_EQ(line_value_for_port(0), std::nullopt);
+    EXPECT_EQ(process_arguments(), std::vector<std::string>{"CHAIN.TXT"});
+    set_command_line({});
+    EXPECT_EQ(line_value_for_port(2), "/dev/pts/9");
     serial_name_line("");
 }
 

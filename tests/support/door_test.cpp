@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/library_reset.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
 #include "kestrel/platform/screen.h"
 #include "support/fakes.h"
 
@@ -34,6 +35,14 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+void set_command_line(std::vector<std::string> words)
+{
+    std::vector<char*> argv = {const_cast<char*>("kestrel")};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    process_set_arguments(static_cast<int>(argv.size()), argv.data());
 }
 
 std::string read_file(const std::filesystem::path& path)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -31,6 +32,9 @@ std::string read_file(const std::filesystem::path& path);
 // Puts every piece of program state back to its start (library_reset) and
 // installs the fake clock, keyboard and line.
 void reset_door_state();
+
+// The door's command line as a board passes it: "kestrel", then words.
+void set_command_line(std::vector<std::string> words);
 
 // Runs body and returns the exit status the door ended with through
 // door_shutdown, or -1 when body returned without ending the door.

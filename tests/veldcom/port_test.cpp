@@ -7,10 +7,10 @@
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/port.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/port.h"
 
 #include <csignal>
 #include <string>
@@ -28,14 +28,6 @@ std::vector<int> trapped;
 void record_and_continue(int number)
 {
     trapped.push_back(number);
-}
-
-void set_command_line(std::vector<std::string> words)
-{
-    std::vector<char*> argv = {const_cast<char*>("kestrel")};
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    process_set_arguments(static_cast<int>(argv.size()), argv.data());
 }
 
 class PortTest : public DoorTest {
