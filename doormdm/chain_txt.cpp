@@ -2,6 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file.h"
+#include "kestrel/veldcom/numbers.h"
 
 #include <cmath>
 #include <string>

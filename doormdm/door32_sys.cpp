@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/veldcom/numbers.h"
 
 #include <string>
 

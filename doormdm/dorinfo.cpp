@@ -2,7 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file.h"
-#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/numbers.h"
 
 #include <string_view>
 

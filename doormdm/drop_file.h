@@ -1,5 +1,5 @@
-// The reading rules all three drop-file readers share: the existence test and
-// the missing-file report, line-by-line reading, and the number conversions.
+// The reading rules all the drop-file readers share: the existence test and
+// the missing-file report, line-by-line reading, and a line's number.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,7 @@
 
 namespace kestrel {
 
-// The number at the start of text: blanks, an optional sign, digits with an
-// optional point and more digits, an optional exponent (E or D). No digits
-// give 0; "nan", "inf" and hexadecimal are not numbers.
-double number_value(std::string_view text);
-
-// Nearest, halves to even, saturated at the field's range.
-std::int16_t round_to_int16(double value);
-std::int32_t round_to_int32(double value);
-
+// The line's number_value rounded to the field.
 std::int16_t line_int16(std::string_view line);
 std::int32_t line_int32(std::string_view line);
 

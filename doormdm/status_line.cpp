@@ -1,12 +1,11 @@
 #include "kestrel/doormdm/status_line.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
-#include "kestrel/veldcom/file_services.h"
 #include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
 

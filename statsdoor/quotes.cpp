@@ -1,10 +1,10 @@
 #include "kestrel/statsdoor/quotes.h"
 
-#include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/random.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/numbers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
-#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
 

@@ -4,7 +4,7 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/veldcom/file_services.h"
+#include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/port.h"
 
 namespace kestrel {

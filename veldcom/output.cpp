@@ -136,6 +136,13 @@ void door_newline()
     }
 }
 
+void door_newlines(std::int16_t count)
+{
+    const int times = count > 1 ? count : 1;
+    for (int done = 0; done < times; ++done)
+        door_newline();
+}
+
 void door_beep()
 {
     // In local mode no port is open and the serial layer drops the byte.

@@ -34,6 +34,8 @@ void apply_colour_console(int value);
 // sequence to the caller (unless local), then the local colour.
 void apply_colour_pair_direct(ColourPair pair);
 void door_newline();
+// n line ends when n > 1, one otherwise.
+void door_newlines(std::int16_t count);
 void door_beep();
 void remote_send(std::string_view text);
 void local_echo(std::string_view text);

@@ -36,6 +36,7 @@
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/line_input.h"
 #include "kestrel/veldcom/local_ansi.h"
+#include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
 #include "kestrel/veldcom/text_file.h"

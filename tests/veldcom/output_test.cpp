@@ -299,4 +299,17 @@ TEST_F(OutputTest, LocalEchoInterpretsSequencesOnTheConsoleDevice)
     EXPECT_EQ(screen_cell(5, 10).attribute, pc_attribute(14, 1));
 }
 
+TEST_F(OutputTest, NewlinesGiveAtLeastOneLineEnd)
+{
+    door.local_mode = FLAG_ON;
+    door.direct_local_output = FLAG_ON;
+    const std::vector<std::pair<std::int16_t, int>> cases = {{0, 1}, {1, 1}, {-5, 1}, {3, 3}};
+    for (const auto& [count, line_ends] : cases) {
+        screen_reset();
+        door_newlines(count);
+        EXPECT_EQ(screen_cursor_row(), 1 + line_ends) << count;
+        EXPECT_EQ(screen_cursor_column(), 1);
+    }
+}
+
 } // namespace
