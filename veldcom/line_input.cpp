@@ -8,6 +8,7 @@
 #include "kestrel/veldcom/line_editor.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/text_services.h"
 
 namespace kestrel {
 
@@ -133,6 +134,36 @@ void proper_case(std::string& text)
         // Letters, "`" and "{" continue a word; everything else starts one.
         word_start = code < 'A' || (code >= '[' && code <= '_') || code > '{';
     }
+}
+
+std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
+{
+    if (door.direct_local_output)
+        screen_show_cursor(true);
+    if (max_length == 0)
+        max_length = UNLIMITED_INPUT;
+    std::string buffer;
+    double deadline = clock_deadline_after(timeout);
+    for (;;) {
+        if (clock_monotonic() >= deadline)
+            return "";
+        if (!carrier_check(door.trap_events))
+            return "";
+        const std::string key = editor_read_key();
+        if (key.empty()) {
+            idle_until(deadline);
+            continue;
+        }
+        const EditorStep step = editor_take_key(buffer, key, mask, max_length);
+        if (step == EditorStep::ended)
+            break;
+        if (step == EditorStep::refused)
+            door_beep();
+        deadline = clock_deadline_after(timeout); // every key, beeped or not, restarts it
+    }
+    if (door.direct_local_output)
+        screen_show_cursor(false);
+    return buffer;
 }
 
 } // namespace kestrel

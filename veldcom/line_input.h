@@ -1,8 +1,7 @@
-// The line editor: a prompt, a guide line over the field, a set of accepted
-// characters, an optional echo mask and a single-key mode for menu answers.
+// The two line editors: line_input, with a prompt, a guide line over the
+// field, a set of accepted characters, an optional echo mask and a single-key
+// mode for menu answers; and timed_line_input, with a time-out between keys.
 #pragma once
-
-#include "kestrel/veldcom/text_services.h" // UNLIMITED_INPUT, the working limit of max_length 0
 
 #include <cstdint>
 #include <string>
@@ -15,6 +14,8 @@ namespace kestrel {
 constexpr const char* DEFAULT_INPUT_CHARS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890 ?.,';:][}{=+-_)(*&^%$#@!\\|";
 constexpr std::int16_t SINGLE_KEY = -1;
+// The working limit of a max_length of 0.
+constexpr std::int16_t UNLIMITED_INPUT = 1024;
 // The visible prompt, one blank and the field fit in this many columns.
 constexpr std::int16_t LINE_INPUT_WIDTH = 78;
 
@@ -33,6 +34,11 @@ struct LineInputHooks {
 // result is left unchanged.
 void line_input(std::string_view echo, std::string_view prompt, std::string& result,
                 std::int16_t& max_length, std::string& allowed, const LineInputHooks& hooks = {});
+
+// Reads a line with up to timeout seconds between two keys: the line typed,
+// or empty on a time-out or (trap on) a lost carrier. A max_length of 0
+// comes back as UNLIMITED_INPUT.
+std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
 
 // Capitals at the start of each word, small letters elsewhere.
 void proper_case(std::string& text);

@@ -1,11 +1,8 @@
 #include "kestrel/veldcom/text_services.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/veldcom/ansi.h"
-#include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/line_editor.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/port.h"
 
@@ -134,36 +131,6 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
         if (foreground > RAINBOW_LAST)
             foreground = RAINBOW_FIRST;
     }
-}
-
-std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
-{
-    if (door.direct_local_output)
-        screen_show_cursor(true);
-    if (max_length == 0)
-        max_length = UNLIMITED_INPUT;
-    std::string buffer;
-    double deadline = clock_deadline_after(timeout);
-    for (;;) {
-        if (clock_monotonic() >= deadline)
-            return "";
-        if (!carrier_check(door.trap_events))
-            return "";
-        const std::string key = editor_read_key();
-        if (key.empty()) {
-            idle_until(deadline);
-            continue;
-        }
-        const EditorStep step = editor_take_key(buffer, key, mask, max_length);
-        if (step == EditorStep::ended)
-            break;
-        if (step == EditorStep::refused)
-            door_beep();
-        deadline = clock_deadline_after(timeout); // every key, beeped or not, restarts it
-    }
-    if (door.direct_local_output)
-        screen_show_cursor(false);
-    return buffer;
 }
 
 } // namespace kestrel

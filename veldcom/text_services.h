@@ -1,5 +1,5 @@
 // Small services over the output pipeline: boxes, colour-free text, centring,
-// erasing, rainbow text and timed line input.
+// erasing and rainbow text.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ namespace kestrel {
 
 constexpr std::int16_t RAINBOW_FIRST = 9;
 constexpr std::int16_t RAINBOW_LAST = 15;
-constexpr std::int16_t UNLIMITED_INPUT = 1024;
 
 void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
               std::int16_t foreground, std::int16_t background);
@@ -18,6 +17,5 @@ std::string strip_colour_codes(std::string_view text);
 std::string centre_text(std::string_view text);
 void erase_back(std::int16_t count);
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background);
-std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
 
 } // namespace kestrel

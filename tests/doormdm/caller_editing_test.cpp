@@ -4,11 +4,10 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/field_input.h"
 #include "kestrel/doormdm/status_line.h"
+#include "kestrel/veldcom/line_input.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/line_input.h"
-#include "kestrel/veldcom/text_services.h"
 
 #include <cstdint>
 #include <string>

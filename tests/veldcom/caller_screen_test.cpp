@@ -2,15 +2,16 @@
 // after a run of the output operations on a scripted line.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/line_input.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/text_services.h"
 #include "support/caller_terminal.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/ansi.h"
-#include "kestrel/veldcom/key_prompt.h"
-#include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/text_services.h"
 
 #include <string>
 #include <vector>

@@ -4,12 +4,13 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/line_input.h"
+#include "kestrel/veldcom/output.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
-#include "kestrel/veldcom/output.h"
 
 #include <cmath>
 #include <map>
