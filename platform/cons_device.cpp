@@ -18,20 +18,6 @@ constexpr std::string_view TEXT_BREAKS = "\x1b\x0c";
 constexpr std::size_t MAX_PARAMETER_BYTES = 32;
 constexpr int MAX_PARAMETER_VALUE = 9999;
 
-enum class Phase { text, escape, control_sequence };
-
-struct ConsState {
-    Phase phase = Phase::text;
-    std::string parameters;
-    bool parameters_overflowed = false;
-    int foreground = 7; // PC colour order, 0-7
-    int background = 0;
-    bool bold = false;
-    bool blink = false;
-    int saved_row = 1;
-    int saved_column = 1;
-};
-
 ConsState cons;
 
 // Parameters as numbers; an empty one is 0.
@@ -162,7 +148,7 @@ bool is_final_byte(unsigned char byte)
 
 void begin_text()
 {
-    cons.phase = Phase::text;
+    cons.phase = ConsPhase::text;
     cons.parameters.clear();
     cons.parameters_overflowed = false;
 }
@@ -196,9 +182,9 @@ void cons_write(std::string_view bytes)
     while (index < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[index]);
         switch (cons.phase) {
-        case Phase::text:
+        case ConsPhase::text:
             if (byte == ESC) {
-                cons.phase = Phase::escape;
+                cons.phase = ConsPhase::escape;
                 ++index;
             } else if (byte == FORM_FEED) {
                 screen_clear();
@@ -211,9 +197,9 @@ void cons_write(std::string_view bytes)
                 index = end;
             }
             break;
-        case Phase::escape:
+        case ConsPhase::escape:
             if (byte == '[') {
-                cons.phase = Phase::control_sequence;
+                cons.phase = ConsPhase::control_sequence;
                 ++index;
             } else {
                 // Not a sequence: the ESC shows as its glyph, the byte as itself.
@@ -221,7 +207,7 @@ void cons_write(std::string_view bytes)
                 screen_write("\x1b");
             }
             break;
-        case Phase::control_sequence:
+        case ConsPhase::control_sequence:
             if (continue_sequence(byte))
                 ++index;
             break;
@@ -232,6 +218,11 @@ void cons_write(std::string_view bytes)
 void cons_reset()
 {
     cons = ConsState{};
+}
+
+const ConsState& cons_state()
+{
+    return cons;
 }
 
 } // namespace kestrel

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 #include <poll.h>
@@ -23,16 +22,7 @@ constexpr char OVERLONG_MARKER = '<';
 constexpr std::size_t MAX_READ_BYTES = 4096;
 constexpr unsigned char SCAN_CTRL_2 = 3; // the PC's NUL key
 
-const KeyboardDriver* installed_driver = nullptr;
-
-// The console keyboard: bytes read but not yet a key, and keys not yet taken.
-struct ConsoleKeys {
-    KeyTranslator translator;
-    std::deque<std::string> keys;
-    double last_byte_time = 0.0;
-};
-
-ConsoleKeys console_keys;
+KeyboardState keyboard;
 
 std::string plain_key(char byte)
 {
@@ -119,18 +109,18 @@ std::string console_read_key()
 {
     const std::string bytes = read_console_bytes();
     const double now = clock_monotonic();
-    const bool timed_out = bytes.empty() && !console_keys.translator.pending.empty() &&
-                           now - console_keys.last_byte_time >= ESCAPE_TIMEOUT_SECONDS;
+    const bool timed_out = bytes.empty() && !keyboard.translator.pending.empty() &&
+                           now - keyboard.last_byte_time >= ESCAPE_TIMEOUT_SECONDS;
     if (!bytes.empty())
-        console_keys.last_byte_time = now;
+        keyboard.last_byte_time = now;
     if (!bytes.empty() || timed_out) {
-        for (std::string& key : key_translate(console_keys.translator, bytes, timed_out))
-            console_keys.keys.push_back(std::move(key));
+        for (std::string& key : key_translate(keyboard.translator, bytes, timed_out))
+            keyboard.keys.push_back(std::move(key));
     }
-    if (console_keys.keys.empty())
+    if (keyboard.keys.empty())
         return {};
-    std::string key = std::move(console_keys.keys.front());
-    console_keys.keys.pop_front();
+    std::string key = std::move(keyboard.keys.front());
+    keyboard.keys.pop_front();
     return key;
 }
 
@@ -138,13 +128,13 @@ std::string console_read_key()
 // waits, no longer than it takes to become the ESC key.
 void wait_for_local_key(int max_ms)
 {
-    if (installed_driver != nullptr && keyboard_input_fd() < 0) {
+    if (keyboard.driver != nullptr && keyboard_input_fd() < 0) {
         // A keyboard with nothing to poll is looked at again after each
         // pass; time passes on the installed clock.
         clock_idle(std::min(max_ms, WAIT_PASS_MS));
         return;
     }
-    if (installed_driver == nullptr && !console_keys.translator.pending.empty())
+    if (keyboard.driver == nullptr && !keyboard.translator.pending.empty())
         max_ms = std::min(max_ms, ESCAPE_TIMEOUT_MS);
     wait_for_keyboard(max_ms);
 }
@@ -153,32 +143,37 @@ void wait_for_local_key(int max_ms)
 
 double keyboard_next_look()
 {
-    if (installed_driver != nullptr && keyboard_input_fd() < 0)
+    if (keyboard.driver != nullptr && keyboard_input_fd() < 0)
         return clock_monotonic() + WAIT_PASS_MS / 1000.0;
-    if (installed_driver == nullptr && !console_keys.translator.pending.empty())
-        return console_keys.last_byte_time + ESCAPE_TIMEOUT_SECONDS;
+    if (keyboard.driver == nullptr && !keyboard.translator.pending.empty())
+        return keyboard.last_byte_time + ESCAPE_TIMEOUT_SECONDS;
     return std::numeric_limits<double>::infinity();
 }
 
 void keyboard_install(const KeyboardDriver* driver)
 {
-    installed_driver = driver;
-    console_keys = ConsoleKeys{};
+    keyboard = KeyboardState{};
+    keyboard.driver = driver;
 }
 
 void keyboard_reset()
 {
-    keyboard_install(nullptr);
+    keyboard = KeyboardState{};
 }
 
 std::string keyboard_read_key()
 {
-    return installed_driver != nullptr ? installed_driver->read_key() : console_read_key();
+    return keyboard.driver != nullptr ? keyboard.driver->read_key() : console_read_key();
+}
+
+const KeyboardState& keyboard_state()
+{
+    return keyboard;
 }
 
 int keyboard_input_fd()
 {
-    return installed_driver != nullptr ? installed_driver->input_fd() : console_input_fd();
+    return keyboard.driver != nullptr ? keyboard.driver->input_fd() : console_input_fd();
 }
 
 std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,

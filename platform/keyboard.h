@@ -7,6 +7,7 @@
 
 #include "kestrel/platform/key_sequences.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,6 @@ struct KeyboardDriver {
     int (*input_fd)();         // descriptor to wait on, or -1
 };
 
-void keyboard_install(const KeyboardDriver* driver); // nullptr: the console
-// The console's keyboard with nothing half-read.
-void keyboard_reset();
 std::string keyboard_read_key();
 int keyboard_input_fd();
 
@@ -29,6 +27,7 @@ int keyboard_input_fd();
 // lone ESC is the ESC key once no further byte came within 50 ms.
 struct KeyTranslator {
     std::string pending; // bytes of a sequence not yet complete
+    bool operator==(const KeyTranslator&) const = default;
 };
 
 // Feeds bytes in; returns the keys they complete, in order. Call with no
@@ -36,6 +35,22 @@ struct KeyTranslator {
 // lone ESC (or a sequence nobody knows) out.
 std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
                                        bool escape_timed_out);
+
+// All the keyboard keeps: which keyboard, and the console's bytes read but
+// not yet a key and keys not yet taken.
+struct KeyboardState {
+    const KeyboardDriver* driver = nullptr; // nullptr: the console
+    KeyTranslator translator;
+    std::deque<std::string> keys;
+    double last_byte_time = 0.0; // when the console's last bytes came
+    bool operator==(const KeyboardState&) const = default;
+};
+
+void keyboard_install(const KeyboardDriver* driver); // nullptr: the console
+// The console's keyboard with nothing half-read.
+void keyboard_reset();
+// To read, for the reset's test.
+const KeyboardState& keyboard_state();
 
 // When the keyboard must be looked at again though no byte came (monotonic
 // seconds): a lone ESC becomes the ESC key 50 ms after it, and a keyboard

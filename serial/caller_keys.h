@@ -14,6 +14,7 @@ namespace kestrel {
 struct CallerKeyDecoder {
     std::string held;            // the start of a sequence, as it came
     double last_byte_time = 0.0; // when its last byte came (monotonic seconds)
+    bool operator==(const CallerKeyDecoder&) const = default;
 };
 
 // Takes one byte that came at now; appends the keys it completes. Held bytes

@@ -1,22 +1,15 @@
 #include "kestrel/serial/serial_keys.h"
 
 #include "kestrel/platform/clock.h"
-#include "kestrel/serial/caller_keys.h"
 #include "kestrel/serial/serial.h"
 
-#include <deque>
 #include <vector>
 
 namespace kestrel {
 
 namespace {
 
-struct CallerKeys {
-    CallerKeyDecoder decoder;
-    std::deque<std::string> keys; // older than what is held
-};
-
-CallerKeys caller_keys;
+SerialKeysState caller_keys;
 
 void queue_keys(std::vector<std::string>& keys)
 {
@@ -72,7 +65,12 @@ std::string serial_take_unread()
 
 void serial_keys_reset()
 {
-    caller_keys = CallerKeys{};
+    caller_keys = SerialKeysState{};
+}
+
+const SerialKeysState& serial_keys_state()
+{
+    return caller_keys;
 }
 
 } // namespace kestrel

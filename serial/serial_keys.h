@@ -2,6 +2,9 @@
 // and decoded (serial/caller_keys) but not yet given out.
 #pragma once
 
+#include "kestrel/serial/caller_keys.h"
+
+#include <deque>
 #include <string>
 
 namespace kestrel {
@@ -18,6 +21,17 @@ double serial_key_deadline();
 // The keys not yet given out and the held bytes, as they came, for a reader
 // of the caller's raw bytes; nothing stays behind.
 std::string serial_take_unread();
+
+// All the module keeps: the decoder's held bytes and the keys decoded before
+// them.
+struct SerialKeysState {
+    CallerKeyDecoder decoder;
+    std::deque<std::string> keys; // older than what is held
+    bool operator==(const SerialKeysState&) const = default;
+};
+
 void serial_keys_reset();
+// To read, for the reset's test.
+const SerialKeysState& serial_keys_state();
 
 } // namespace kestrel

@@ -4,6 +4,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
+#include "kestrel/platform/cons_device.h"
 #include "kestrel/platform/console.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
@@ -14,6 +15,8 @@
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/serial/serial_keys.h"
+#include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/raised_error.h"
@@ -116,6 +119,26 @@ TEST_F(LibraryResetTest, TheLinuxDriverAndTheConsoleKeyboardAreBack)
     EXPECT_EQ(scripted_line().sent, "");
     EXPECT_EQ(keyboard_read_key(), "");
     EXPECT_EQ(keyboard_input_fd(), -1);
+}
+
+// Half-read sequences and keys not yet given out, on both keyboards and in
+// CONS:, are gone whole.
+TEST_F(LibraryResetTest, TheKeyDecodersAndConsAreBackAtTheirStart)
+{
+    open_scripted_line();
+    for (char byte : std::string("\x1bxy"))
+        scripted_line().incoming.push_back(static_cast<unsigned char>(byte));
+    ASSERT_EQ(serial_read_key(), "\x1b");
+    fake_keyboard().push_back("k");
+    cons_write("\x1b[1;3");
+    ASSERT_FALSE(serial_keys_state() == SerialKeysState{});
+    ASSERT_FALSE(keyboard_state() == KeyboardState{});
+    ASSERT_FALSE(cons_state() == ConsState{});
+
+    library_reset();
+    EXPECT_TRUE(serial_keys_state() == SerialKeysState{});
+    EXPECT_TRUE(keyboard_state() == KeyboardState{});
+    EXPECT_TRUE(cons_state() == ConsState{});
 }
 
 // A keyboard descriptor that hung up is dropped from the wait; a new
