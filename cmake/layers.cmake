@@ -15,6 +15,43 @@ function(kestrel_layer_headers layer)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${link} SYMBOLIC)
   endforeach()
   target_include_directories(${layer} PUBLIC ${root})
+  set_property(GLOBAL APPEND PROPERTY KESTREL_LAYERS ${layer})
+endfunction()
+
+# The folders of the layers, each once (door_context's is doormdm's).
+function(kestrel_layer_folders out)
+  get_property(layers GLOBAL PROPERTY KESTREL_LAYERS)
+  set(folders "")
+  foreach(layer IN LISTS layers)
+    get_target_property(dir ${layer} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# Files inside a layer include each other one way only: every build in which
+# one of them changed looks for a loop of includes (tools/include-graph.sh).
+function(kestrel_include_graph_check)
+  kestrel_layer_folders(folders)
+  set(files "")
+  foreach(folder IN LISTS folders)
+    file(GLOB folder_files CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND files ${folder_files})
+  endforeach()
+  set(stamp ${CMAKE_BINARY_DIR}/include_graph.checked)
+  set(graph ${PROJECT_SOURCE_DIR}/tools/include-graph.sh)
+  # Until the loops of this round are gone it reports them and goes on.
+  list(JOIN folders " " folder_words)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND sh -c "${graph} --check ${folder_words} || true"
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${graph}
+    COMMENT "Looking for include loops inside the layers"
+    VERBATIM)
+  add_custom_target(include_graph_check ALL DEPENDS ${stamp})
 endfunction()
 
 # Calls: each layer is linked whole (every object, not just the ones
