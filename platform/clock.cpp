@@ -62,79 +62,82 @@ const ClockDriver system_clock = {
     wait_for_input,
 };
 
-const ClockDriver* driver = &system_clock;
+ClockState clocks;
 
-bool start_marked = false;
-double day_at_start = 0.0;
-double monotonic_at_start = 0.0;
+const ClockDriver& driver()
+{
+    return clocks.driver != nullptr ? *clocks.driver : system_clock;
+}
 
 } // namespace
 
 void clock_install(const ClockDriver* installed)
 {
-    driver = installed != nullptr ? installed : &system_clock;
+    clocks.driver = installed;
 }
 
 void clock_reset()
 {
-    driver = &system_clock;
-    start_marked = false;
-    day_at_start = 0.0;
-    monotonic_at_start = 0.0;
+    clocks = ClockState{};
+}
+
+const ClockState& clock_state()
+{
+    return clocks;
 }
 
 double clock_time_of_day()
 {
-    return driver->time_of_day();
+    return driver().time_of_day();
 }
 
 double clock_monotonic()
 {
-    return driver->monotonic();
+    return driver().monotonic();
 }
 
 std::string clock_date_text()
 {
-    return driver->date_text();
+    return driver().date_text();
 }
 
 std::string clock_time_text()
 {
-    return driver->time_text();
+    return driver().time_text();
 }
 
 ClockStamp clock_stamp()
 {
-    if (driver == &system_clock) {
+    if (clocks.driver == nullptr) {
         const LocalInstant now = local_now();
         return {date_of(now.calendar), time_of(now.calendar)};
     }
-    return {driver->date_text(), driver->time_text()};
+    return {driver().date_text(), driver().time_text()};
 }
 
 void clock_mark_start()
 {
-    day_at_start = driver->time_of_day();
-    monotonic_at_start = driver->monotonic();
-    start_marked = true;
+    clocks.day_at_start = driver().time_of_day();
+    clocks.monotonic_at_start = driver().monotonic();
+    clocks.start_marked = true;
 }
 
 double clock_day_continuous()
 {
-    if (!start_marked)
+    if (!clocks.start_marked)
         clock_mark_start();
-    return day_at_start + (driver->monotonic() - monotonic_at_start);
+    return clocks.day_at_start + (driver().monotonic() - clocks.monotonic_at_start);
 }
 
 void clock_idle(int max_ms)
 {
-    driver->idle(max_ms);
+    driver().idle(max_ms);
 }
 
 double clock_deadline_after(int seconds)
 {
-    const double time_of_day = driver->time_of_day();
-    return driver->monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
+    const double time_of_day = driver().time_of_day();
+    return driver().monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
 }
 
 } // namespace kestrel

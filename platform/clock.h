@@ -20,8 +20,20 @@ struct ClockDriver {
 };
 
 void clock_install(const ClockDriver* driver); // nullptr: the system clocks
+
+// All the clock keeps: which clock, and the start of the day-continuous one.
+struct ClockState {
+    const ClockDriver* driver = nullptr; // nullptr: the system clocks
+    bool start_marked = false;
+    double day_at_start = 0.0;
+    double monotonic_at_start = 0.0;
+    bool operator==(const ClockState&) const = default;
+};
+
 // The system clocks, the start not yet marked.
 void clock_reset();
+// To read, for the reset's test.
+const ClockState& clock_state();
 
 double clock_time_of_day();
 double clock_monotonic();

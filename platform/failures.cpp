@@ -7,8 +7,7 @@ namespace kestrel {
 
 namespace {
 
-NumberedErrorTrap numbered_error_trap = nullptr;
-int error_being_handled = 0;
+FailuresState failures;
 
 } // namespace
 
@@ -92,30 +91,34 @@ void raise_errno_failure(int saved_errno)
 
 void set_numbered_error_trap(NumberedErrorTrap trap)
 {
-    numbered_error_trap = trap;
+    failures.numbered_error_trap = trap;
 }
 
 void raise_numbered_error(int number)
 {
-    if (numbered_error_trap == nullptr)
+    if (failures.numbered_error_trap == nullptr)
         raise_runtime_error(number);
-    numbered_error_trap(number);
+    failures.numbered_error_trap(number);
 }
 
 int current_error_number()
 {
-    return error_being_handled;
+    return failures.error_being_handled;
 }
 
 void set_current_error_number(int number)
 {
-    error_being_handled = number;
+    failures.error_being_handled = number;
 }
 
 void failures_reset()
 {
-    numbered_error_trap = nullptr;
-    error_being_handled = 0;
+    failures = FailuresState{};
+}
+
+const FailuresState& failures_state()
+{
+    return failures;
 }
 
 } // namespace kestrel

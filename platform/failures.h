@@ -66,7 +66,16 @@ void raise_numbered_error(int number);
 int current_error_number();
 void set_current_error_number(int number);
 
+// All the failures module keeps: the trap, and the failure it handles.
+struct FailuresState {
+    NumberedErrorTrap numbered_error_trap = nullptr;
+    int error_being_handled = 0;
+    bool operator==(const FailuresState&) const = default;
+};
+
 // No trap installed, no failure being handled.
 void failures_reset();
+// To read, for the reset's test.
+const FailuresState& failures_state();
 
 } // namespace kestrel

@@ -8,16 +8,14 @@ namespace kestrel {
 
 namespace {
 
-std::mt19937_64 generator;
+RandomState randomness;
 
 double generator_uniform()
 {
     // The top 53 bits fill a double's mantissa exactly: every value in [0, 1)
     // on a grid of 2^-53, never 1.
-    return static_cast<double>(generator() >> 11) * 0x1.0p-53;
+    return static_cast<double>(randomness.generator() >> 11) * 0x1.0p-53;
 }
-
-double (*uniform)() = generator_uniform;
 
 } // namespace
 
@@ -25,23 +23,27 @@ void random_set_seed(double seed)
 {
     // All the bits of the seed count, so two runs a fraction of a second
     // apart draw differently.
-    generator.seed(std::bit_cast<std::uint64_t>(seed));
+    randomness.generator.seed(std::bit_cast<std::uint64_t>(seed));
 }
 
 double random_uniform()
 {
-    return uniform();
+    return randomness.installed != nullptr ? randomness.installed() : generator_uniform();
 }
 
 void random_install(double (*installed)())
 {
-    uniform = installed != nullptr ? installed : generator_uniform;
+    randomness.installed = installed;
 }
 
 void random_reset()
 {
-    random_install(nullptr);
-    generator = std::mt19937_64{};
+    randomness = RandomState{};
+}
+
+const RandomState& random_state()
+{
+    return randomness;
 }
 
 } // namespace kestrel

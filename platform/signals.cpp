@@ -11,43 +11,41 @@ namespace kestrel {
 
 namespace {
 
-volatile std::sig_atomic_t end_signalled = 0;
-volatile std::sig_atomic_t hangup_signalled = 0;
-
-// Each signal also puts a byte into this pipe, so a wait that polls its
-// reading end wakes even for a signal that came just before the poll.
-int wake_pipe[2] = {-1, -1};
+SignalsState signalling;
 
 void wake_the_wait()
 {
     int saved_errno = errno;
-    if (wake_pipe[1] >= 0) {
+    const int fd = signalling.wake_pipe[1];
+    if (fd >= 0) {
         const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], &byte, 1);
+        [[maybe_unused]] ssize_t ignored = write(fd, &byte, 1);
     }
     errno = saved_errno;
 }
 
 void note_end_signal(int)
 {
-    end_signalled = 1;
+    signalling.end_signalled = 1;
     wake_the_wait();
 }
 
 void note_hangup_signal(int)
 {
-    hangup_signalled = 1;
+    signalling.hangup_signalled = 1;
     wake_the_wait();
 }
 
 void open_wake_pipe()
 {
-    if (wake_pipe[0] >= 0 || pipe(wake_pipe) != 0)
+    std::array<int, 2> fds{};
+    if (signalling.wake_pipe[0] >= 0 || pipe(fds.data()) != 0)
         return;
-    for (int fd : wake_pipe) {
+    for (int fd : fds) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    signalling.wake_pipe = fds;
 }
 
 // Without SA_RESTART, so a poll the door is blocked in returns at once.
@@ -87,35 +85,43 @@ void signals_install()
 
 bool signals_end_requested()
 {
-    return end_signalled != 0;
+    return signalling.end_signalled != 0;
 }
 
 bool signals_take_hangup()
 {
-    if (hangup_signalled == 0)
+    if (signalling.hangup_signalled == 0)
         return false;
-    hangup_signalled = 0;
+    signalling.hangup_signalled = 0;
     return true;
 }
 
 int signals_wake_fd()
 {
-    return wake_pipe[0];
+    return signalling.wake_pipe[0];
 }
 
 void signals_clear_wake()
 {
     char bytes[64];
-    if (wake_pipe[0] >= 0)
-        while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    if (signalling.wake_pipe[0] >= 0)
+        while (read(signalling.wake_pipe[0], bytes, sizeof bytes) > 0) {
         }
 }
 
 void signals_reset()
 {
-    end_signalled = 0;
-    hangup_signalled = 0;
-    signals_clear_wake();
+    // No handler may write to a descriptor that is being closed.
+    const std::array<int, 2> fds = signalling.wake_pipe;
+    signalling = SignalsState{};
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+}
+
+const SignalsState& signals_state()
+{
+    return signalling;
 }
 
 } // namespace kestrel

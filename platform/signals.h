@@ -5,6 +5,9 @@
 // disk.
 #pragma once
 
+#include <array>
+#include <csignal>
+
 namespace kestrel {
 
 // Installs the handlers and unblocks the three signals, whatever mask the
@@ -19,7 +22,20 @@ bool signals_take_hangup();
 int signals_wake_fd();
 void signals_clear_wake();
 
-// Drops requests not yet acted on (the handlers and the wake-up pipe stay).
+// All the signals module keeps; the handlers write the requests.
+struct SignalsState {
+    volatile std::sig_atomic_t end_signalled = 0;
+    volatile std::sig_atomic_t hangup_signalled = 0;
+    // Each signal also puts a byte into this pipe, so a wait that polls its
+    // reading end wakes even for a signal that came just before the poll.
+    std::array<int, 2> wake_pipe = {-1, -1};
+    bool operator==(const SignalsState&) const = default;
+};
+
+// Drops requests not yet acted on and closes the wake-up pipe; the handlers
+// stay, writing no byte until signals_install opens a pipe again.
 void signals_reset();
+// To read, for the reset's test.
+const SignalsState& signals_state();
 
 } // namespace kestrel

@@ -15,28 +15,19 @@ namespace kestrel {
 
 namespace {
 
-int line_fd = -1;
-void (*line_begin)() = nullptr;
-bool line_hung_up = false;
-bool line_on_timer = false;
+WaitState waiting;
 
 // How often a line with modem lines is looked at while the door waits.
 constexpr double LINE_TIMER_SECONDS = 0.1;
 // A deadline further off is slept towards a day at a time.
 constexpr double LONGEST_PASS_SECONDS = 86400.0;
 constexpr double ROUNDING_MS = 1e-6;
-// A SIGHUP that was not the console's: the caller is gone, whatever the
-// line itself shows.
-bool hangup_signal_was_callers = false;
-// A keyboard descriptor other than the console's that hung up.
-int dropped_keyboard_fd = -1;
-
 constexpr short HANG_UP_EVENTS = POLLHUP | POLLERR | POLLNVAL;
 
 int keyboard_fd_to_poll()
 {
     int fd = keyboard_input_fd();
-    return fd == dropped_keyboard_fd ? -1 : fd;
+    return fd == waiting.dropped_keyboard_fd ? -1 : fd;
 }
 
 // A descriptor that is no longer the keyboard (its console was dropped as its
@@ -46,7 +37,7 @@ void drop_keyboard(int fd)
     if (fd == console_input_fd())
         console_drop();
     else if (fd == keyboard_input_fd())
-        dropped_keyboard_fd = fd;
+        waiting.dropped_keyboard_fd = fd;
 }
 
 // What a wait asks of the caller's line: its bytes, or only its hang-up (a
@@ -76,11 +67,11 @@ bool poll_descriptors(LineWatch watch, int max_ms)
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, POLLIN, 0};
-    if (line_fd >= 0 && !line_hung_up) {
+    if (waiting.line_fd >= 0 && !waiting.line_hung_up) {
         // A socket whose peer closed tells by POLLRDHUP alone, without a
         // byte being read; a terminal tells by POLLHUP.
         const short events = watch == LineWatch::input ? POLLIN : POLLRDHUP;
-        fds[count++] = {line_fd, events, 0};
+        fds[count++] = {waiting.line_fd, events, 0};
     }
 
     if (poll(fds.data(), count, max_ms) <= 0)
@@ -94,8 +85,8 @@ bool poll_descriptors(LineWatch watch, int max_ms)
     for (nfds_t i = first_input; i < count; ++i) {
         if ((fds[i].revents & (HANG_UP_EVENTS | POLLRDHUP)) == 0)
             continue;
-        if (fds[i].fd == line_fd) {
-            line_hung_up = true;
+        if (fds[i].fd == waiting.line_fd) {
+            waiting.line_hung_up = true;
         } else {
             drop_keyboard(fds[i].fd);
             keyboard_hung_up = true;
@@ -112,15 +103,15 @@ bool look_after_hangup_signal()
     const bool keyboard_hung_up = poll_descriptors(LineWatch::input, 0);
     const bool console_hung_up = console_take_hangup();
     if (!keyboard_hung_up && !console_hung_up)
-        hangup_signal_was_callers = true;
+        waiting.hangup_signal_was_callers = true;
     return true;
 }
 
 void wait_on(LineWatch watch, int max_ms)
 {
     console_flush();
-    if (line_begin != nullptr)
-        line_begin();
+    if (waiting.line_begin != nullptr)
+        waiting.line_begin();
     // A signal that came since the caller's last test is acted on by its
     // next test; the descriptors are only looked at, not waited on.
     const bool look_only = look_after_hangup_signal() || signals_end_requested();
@@ -131,21 +122,21 @@ void wait_on(LineWatch watch, int max_ms)
 
 void wait_set_line_fd(int fd)
 {
-    line_fd = fd;
-    line_hung_up = false;
-    line_on_timer = false;
+    waiting.line_fd = fd;
+    waiting.line_hung_up = false;
+    waiting.line_on_timer = false;
 }
 
 void wait_set_line_on_timer(bool on_timer)
 {
-    line_on_timer = on_timer;
+    waiting.line_on_timer = on_timer;
 }
 
 int wait_pass_ms(double deadline)
 {
     const double now = clock_monotonic();
     deadline = std::min(deadline, keyboard_next_look());
-    if (line_fd >= 0 && line_on_timer && !line_hung_up)
+    if (waiting.line_fd >= 0 && waiting.line_on_timer && !waiting.line_hung_up)
         deadline = std::min(deadline, now + LINE_TIMER_SECONDS);
     if (std::isinf(deadline))
         return IDLE_UNTIL_WOKEN;
@@ -160,7 +151,7 @@ int wait_pass_ms(double deadline)
 
 void wait_set_line_begin(void (*begin)())
 {
-    line_begin = begin;
+    waiting.line_begin = begin;
 }
 
 void wait_for_input(int max_ms)
@@ -176,17 +167,17 @@ void wait_for_keyboard(int max_ms)
 bool wait_line_hung_up()
 {
     look_after_hangup_signal();
-    return line_hung_up || hangup_signal_was_callers;
+    return waiting.line_hung_up || waiting.hangup_signal_was_callers;
 }
 
 void wait_reset()
 {
-    line_fd = -1;
-    line_begin = nullptr;
-    line_hung_up = false;
-    line_on_timer = false;
-    hangup_signal_was_callers = false;
-    dropped_keyboard_fd = -1;
+    waiting = WaitState{};
+}
+
+const WaitState& wait_state()
+{
+    return waiting;
 }
 
 } // namespace kestrel

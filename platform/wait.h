@@ -41,8 +41,24 @@ void wait_for_keyboard(int max_ms);
 // board hanging up on the caller. A pending SIGHUP is looked at here.
 bool wait_line_hung_up();
 
+// All the wait keeps: the caller's line as registered, and what hung up.
+struct WaitState {
+    int line_fd = -1;
+    void (*line_begin)() = nullptr;
+    bool line_hung_up = false;
+    bool line_on_timer = false;
+    // A SIGHUP that was not the console's: the caller is gone, whatever the
+    // line itself shows.
+    bool hangup_signal_was_callers = false;
+    // A keyboard descriptor other than the console's that hung up.
+    int dropped_keyboard_fd = -1;
+    bool operator==(const WaitState&) const = default;
+};
+
 // No line, nothing dropped, no hang-up found: a keyboard descriptor that
 // hung up before is polled again (its number may be reused).
 void wait_reset();
+// To read, for the reset's test.
+const WaitState& wait_state();
 
 } // namespace kestrel

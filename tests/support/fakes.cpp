@@ -10,18 +10,18 @@ namespace kestrel {
 
 namespace {
 
-FakeClock clock_state;
+FakeClock fake_clock_state;
 std::deque<std::string> keys;
 ScriptedLine line;
 
 const ClockDriver fake_clock_driver = {
-    [] { return clock_state.time_of_day; },
-    [] { return clock_state.monotonic; },
-    [] { return clock_state.date; },
-    [] { return clock_state.time; },
+    [] { return fake_clock_state.time_of_day; },
+    [] { return fake_clock_state.monotonic; },
+    [] { return fake_clock_state.date; },
+    [] { return fake_clock_state.time; },
     [](int max_ms) {
-        ++clock_state.idle_calls;
-        clock_state.last_idle_ms = max_ms;
+        ++fake_clock_state.idle_calls;
+        fake_clock_state.last_idle_ms = max_ms;
         if (max_ms > 0)
             fake_clock_advance(max_ms / 1000.0);
     },
@@ -105,20 +105,20 @@ const SerialDriver scripted_driver = {
 
 FakeClock& fake_clock()
 {
-    return clock_state;
+    return fake_clock_state;
 }
 
 void fake_clock_install()
 {
-    clock_state = FakeClock{};
+    fake_clock_state = FakeClock{};
     clock_install(&fake_clock_driver);
     clock_mark_start();
 }
 
 void fake_clock_advance(double seconds)
 {
-    clock_state.time_of_day += seconds;
-    clock_state.monotonic += seconds;
+    fake_clock_state.time_of_day += seconds;
+    fake_clock_state.monotonic += seconds;
 }
 
 std::deque<std::string>& fake_keyboard()
