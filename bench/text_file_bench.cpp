@@ -9,7 +9,7 @@
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/serial/serial.h"
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/text_file.h"
 
 #include <chrono>

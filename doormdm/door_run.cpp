@@ -12,8 +12,9 @@
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
+#include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"
-#include "kestrel/veldcom/port.h"
 
 #include <exception>
 #include <string>

@@ -4,10 +4,11 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 
 #include <algorithm>
 #include <cstdint>

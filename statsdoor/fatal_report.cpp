@@ -5,7 +5,7 @@
 #include "kestrel/platform/keyboard.h"
 #include "kestrel/statsdoor/program_info.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/door_end.h"
 
 using namespace kestrel;
 

@@ -1,6 +1,5 @@
 #include "kestrel/statsdoor/program_info.h"
-
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 
 #include <cerrno>
 #include <cstdio>

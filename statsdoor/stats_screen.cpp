@@ -7,9 +7,10 @@
 #include "kestrel/statsdoor/networks.h"
 #include "kestrel/statsdoor/quotes.h"
 #include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 #include "kestrel/veldcom/text_services.h"
 
 #include <cstdint>

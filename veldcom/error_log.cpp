@@ -4,8 +4,8 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/numbers.h"
-#include "kestrel/veldcom/port.h"
 
 namespace kestrel {
 

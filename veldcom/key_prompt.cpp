@@ -2,9 +2,10 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 #include "kestrel/veldcom/text_services.h"
 
 namespace kestrel {

@@ -7,7 +7,7 @@
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/serial.h"
 #include "kestrel/serial/serial_keys.h"
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/caller_line.h"
 
 #include <algorithm>
 

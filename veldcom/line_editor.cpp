@@ -1,5 +1,6 @@
 #include "kestrel/veldcom/line_editor.h"
 
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/text_services.h"

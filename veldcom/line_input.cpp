@@ -4,11 +4,11 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/line_editor.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
-#include "kestrel/veldcom/text_services.h"
 
 namespace kestrel {
 

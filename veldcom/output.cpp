@@ -3,40 +3,10 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/cons_device.h"
 #include "kestrel/platform/screen.h"
-#include "kestrel/veldcom/ansi.h"
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/colour_codes.h"
 
 namespace kestrel {
-
-// clang-format off
-const std::array<ColourPair, 37> COLOUR_CODE_TABLE = {{
-    DEFAULT_COLOUR_PAIR,
-    {11, 0}, {14, 0}, {5, 0}, {15, 1}, {2, 0}, {28, 0}, {1, 0}, {15, 0}, {10, 0},  // 1-9
-    {14, 1}, {13, 1}, {11, 1}, {7, 1},                                              // A-D
-    {14, 2}, {15, 2},                                                               // E-F
-    {15, 3}, {14, 3}, {0, 3},                                                       // G-I
-    {15, 4}, {14, 4}, {11, 4}, {10, 4},                                             // J-M
-    {15, 5}, {14, 5}, {0, 5},                                                       // N-P
-    {0, 6}, {11, 6}, {14, 6}, {15, 6},                                              // Q-T
-    {0, 7}, {1, 7}, {14, 7}, {15, 7},                                               // U-X
-    {23, 0}, {30, 0}, {31, 0},                                                      // Y, Z, [
-}};
-// clang-format on
-
-int colour_code_value(unsigned char code)
-{
-    int value = code - '0';
-    if (value > 9)
-        value -= 7; // 'A' follows '9' after the seven bytes 0x3A-0x40
-    return value;
-}
-
-ColourPair colour_pair_for(int value)
-{
-    if (value < 1 || value >= static_cast<int>(COLOUR_CODE_TABLE.size()))
-        return DEFAULT_COLOUR_PAIR;
-    return COLOUR_CODE_TABLE[static_cast<std::size_t>(value)];
-}
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/file_services.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/local_ansi.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 
 #include <cmath>
 

@@ -1,5 +1,4 @@
-// Small services over the output pipeline: boxes, colour-free text, centring,
-// erasing and rainbow text.
+// Small services over the output pipeline: boxes, erasing and rainbow text.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +12,6 @@ constexpr std::int16_t RAINBOW_LAST = 15;
 
 void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
               std::int16_t foreground, std::int16_t background);
-std::string strip_colour_codes(std::string_view text);
-std::string centre_text(std::string_view text);
 void erase_back(std::int16_t count);
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background);
 

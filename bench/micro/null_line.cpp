@@ -3,8 +3,8 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/local_ansi.h"
-#include "kestrel/veldcom/port.h"
 
 namespace kestrel {
 

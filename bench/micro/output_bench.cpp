@@ -6,8 +6,8 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 
 #include <benchmark/benchmark.h>
 

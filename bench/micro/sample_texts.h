@@ -2,6 +2,7 @@
 // and a line of ANSI art as a text file holds it.
 #pragma once
 
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/output.h"
 
 #include <string>

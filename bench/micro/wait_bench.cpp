@@ -6,8 +6,9 @@
 #include "kestrel/platform/console.h"
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/port.h"
 
 #include <benchmark/benchmark.h>
 

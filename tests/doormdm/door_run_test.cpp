@@ -7,14 +7,14 @@
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/output.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
 #include "support/pty_pair.h"
-#include "kestrel/veldcom/error_log.h"
-#include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
 
 #include <filesystem>
 #include <new>

@@ -3,13 +3,14 @@
 // same bytes (the rainbow's console method takes a 0x03 in the text as a
 // colour code, by design, so only text without one is compared there); local
 // mode sends none.
-#include "kestrel/doormdm/door_context.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/text_services.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/text_services.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

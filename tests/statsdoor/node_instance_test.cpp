@@ -5,11 +5,11 @@
 #include "kestrel/platform/signals.h"
 #include "kestrel/statsdoor/node_instance.h"
 #include "kestrel/statsdoor/stats_screen.h"
+#include "kestrel/veldcom/door_end.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/raised_error.h"
-#include "kestrel/veldcom/port.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "support/door_modes.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/veldcom/port.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 
 namespace kestrel {
 

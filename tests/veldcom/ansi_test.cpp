@@ -2,11 +2,12 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/output.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/output.h"
 
 #include <string>
 

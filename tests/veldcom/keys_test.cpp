@@ -5,12 +5,12 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/keyboard.h"
 #include "kestrel/serial/serial_keys.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/keys.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
-#include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/port.h"
 
 #include <cmath>
 #include <string>

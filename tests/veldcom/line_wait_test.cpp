@@ -7,14 +7,15 @@
 #include "kestrel/platform/keyboard.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
-#include "support/door_test.h"
-#include "support/processor_use.h"
-#include "support/pty_pair.h"
+#include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/port.h"
+#include "support/door_test.h"
+#include "support/processor_use.h"
+#include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/colour_codes.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"

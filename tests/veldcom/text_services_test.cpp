@@ -4,6 +4,7 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/line_input.h"
 #include "kestrel/veldcom/output.h"
 #include "support/control_codes.h"

@@ -1,0 +1,77 @@
+#include "kestrel/veldcom/caller_line.h"
+
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/error_log.h"
+
+namespace kestrel {
+
+std::int16_t carrier_check(std::int16_t trap)
+{
+    if (signals_end_requested())
+        door_shutdown();
+    if (door.local_mode) {
+        // No caller to lose: a SIGHUP that is not the console's is the
+        // board ending the door, as SIGTERM would; a console that hung up
+        // leaves nobody to see the door or give it a key.
+        if (wait_line_hung_up() || console_was_dropped())
+            door_shutdown();
+        return FLAG_ON;
+    }
+    if (door.carrier_watch_disabled)
+        return FLAG_ON;
+    if (serial_carrier_lost() == 0)
+        return FLAG_ON;
+    if (trap == 0)
+        end_on_carrier_loss();
+    raise_numbered_error(ERR_CARRIER_LOST);
+    return FLAG_OFF;
+}
+
+void carrier_watch_off()
+{
+    serial_set_carrier_watch(0);
+    door.carrier_watch_disabled = FLAG_ON;
+}
+
+void carrier_watch_on()
+{
+    serial_set_carrier_watch(1);
+    door.carrier_watch_disabled = FLAG_OFF;
+}
+
+void remote_send_char(std::string& ch)
+{
+    if (carrier_check(door.trap_events) == 0)
+        return;
+    if (ch.empty())
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    if (ch.size() > 1)
+        ch.resize(1);
+    const auto byte = static_cast<std::int16_t>(static_cast<unsigned char>(ch[0]));
+    for (int tries = 0; tries < SEND_TRIES; ++tries) {
+        if (serial_write_byte(byte) != 0)
+            return;
+    }
+    // Writes cut short by a request to end, or by a line that hung up, are
+    // not a failure of the line: they end the door as those always do.
+    if (carrier_check(door.trap_events) == 0)
+        return;
+    door.error_message = "Error Writing Character to Com Port.  ";
+    screen_write(door.error_message);
+    screen_newline();
+    log_error();
+}
+
+std::int16_t modem_status()
+{
+    return serial_modem_status();
+}
+
+} // namespace kestrel

@@ -1,0 +1,42 @@
+#include "kestrel/veldcom/door_end.h"
+
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/colour_codes.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr const char* CARRIER_DROPPED = "(**CARRIER DROPPED**)";
+constexpr int CARRIER_DROPPED_COLOUR = 12;
+constexpr int NORMAL_COLOUR = 7;
+
+} // namespace
+
+void door_shutdown()
+{
+    if (door.port_state == "OPEN")
+        serial_close();
+    files_close_all();
+    screen_show_cursor(false);
+    process_finish();
+    throw DoorEnd{0};
+}
+
+void end_on_carrier_loss()
+{
+    const int background = local_screen().background;
+    screen_set_colour(CARRIER_DROPPED_COLOUR, background);
+    screen_newline();
+    screen_write(centre_text(CARRIER_DROPPED));
+    screen_set_colour(NORMAL_COLOUR, background);
+    files_close_all();
+    door_shutdown();
+}
+
+} // namespace kestrel

@@ -1,0 +1,15 @@
+// The ways the door ends: the one shutdown every ending goes through, and the
+// end of a call whose caller hung up.
+#pragma once
+
+namespace kestrel {
+
+// Closes the port and every file, hands back what the process holds and
+// ends the door (DoorEnd, status 0).
+[[noreturn]] void door_shutdown();
+
+// The caller is gone: the sysop is told on the local screen, the caller
+// cannot be; then door_shutdown.
+[[noreturn]] void end_on_carrier_loss();
+
+} // namespace kestrel

@@ -1,0 +1,86 @@
+#include "kestrel/veldcom/door_lifecycle.h"
+
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/console.h"
+#include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/keys.h"
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+bool is_accepted_rate(std::int32_t baud)
+{
+    return std::find(ACCEPTED_LINE_RATES.begin(), ACCEPTED_LINE_RATES.end(), baud) !=
+           ACCEPTED_LINE_RATES.end();
+}
+
+[[noreturn]] void show_library_banner()
+{
+    screen_clear();
+    screen_newline();
+    screen_newline();
+    screen_write(library_banner());
+    screen_newline();
+    files_close_all();
+    door_shutdown();
+}
+
+[[noreturn]] void refuse_line_rate()
+{
+    screen_newline();
+    screen_write("Error Initializing Port!");
+    door.error_message = "Invalid Baudrate Error!  ";
+    log_error();
+}
+
+} // namespace
+
+std::string library_banner()
+{
+    return std::string("VELDCOM door library ") + KESTREL_VERSION;
+}
+
+void door_init()
+{
+    if (process_command_line_upper().find(LIBRARY_ID_SWITCH) != std::string::npos)
+        show_library_banner();
+    // A line the drop file names (a socket, standard input/output) carries a
+    // caller whatever rate the board wrote.
+    const bool line_named = !door.line_value.empty();
+    if (door.baud_rate == 0 && !line_named) {
+        door.local_mode = FLAG_ON;
+        console_stdio_is_not_line();
+        return;
+    }
+    if (!line_named && !is_accepted_rate(door.baud_rate))
+        refuse_line_rate();
+    // A port that does not open is not reported: writes to it fail and the
+    // failed send is logged.
+    serial_name_line(door.line_value);
+    serial_open(door.port_number, door.irq, door.data_bits, door.parity, door.baud_rate,
+                door.flow_control, door.use_fossil);
+    door.port_state = "OPEN";
+    door.local_mode = FLAG_OFF;
+    serial_set_carrier_watch(1);
+}
+
+void hang_up()
+{
+    serial_set_dtr(0);
+    pause_seconds(1);
+    serial_set_dtr(1);
+    pause_seconds(1);
+    serial_set_dtr(0);
+    pause_seconds(1);
+    serial_set_dtr(1);
+}
+
+} // namespace kestrel

@@ -1,0 +1,22 @@
+// The caller's line over the life of the door: opened (or the door runs
+// locally) at the start, hung up when the door says so. The ends are in
+// door_end.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+constexpr std::array<std::int32_t, 9> ACCEPTED_LINE_RATES = {300,   1200,  2400,  4800,  9600,
+                                                             19200, 38400, 57600, 115200};
+constexpr const char* LIBRARY_ID_SWITCH = "-VELD LIB";
+
+// The line LIBRARY_ID_SWITCH shows: the library's name and version.
+std::string library_banner();
+
+void door_init();
+void hang_up();
+
+} // namespace kestrel
