@@ -19,6 +19,27 @@ std::int32_t line_int32(std::string_view line)
     return round_to_int32(number_value(line));
 }
 
+std::string upper_cased(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+bool same_caller_name(std::string_view name, std::string_view other)
+{
+    const auto trimmed = [](std::string_view text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos)
+            return std::string();
+        return upper_cased(std::string(text.substr(first, text.find_last_not_of(' ') - first + 1)));
+    };
+    const std::string caller = trimmed(name);
+    return !caller.empty() && caller == trimmed(other);
+}
+
 void read_drop_file(const std::string& name, int last_line,
                     const std::function<void(int line_number, const std::string& line)>& store)
 {

@@ -5,22 +5,10 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/process.h"
 
 namespace kestrel {
-
-namespace {
-
-std::string upper_cased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-} // namespace
 
 std::string drop_file_name(DropFileKind kind)
 {

@@ -21,7 +21,8 @@ constexpr int STAGE_PAUSE_SECONDS = 6;
 // Prints the report where the cursor stands, with the stage of the page at
 // which the failure came, and ends through door_shutdown. A second failure
 // while it runs stops the program plainly.
-[[noreturn]] void fatal_error_report(const kestrel::RuntimeError& failure, const std::string& error_stage);
+[[noreturn]] void fatal_error_report(const kestrel::RuntimeError& failure,
+                                     const std::string& error_stage);
 
 // The stop for a failure no handler catches: a plain message naming it, no
 // door clean-up.

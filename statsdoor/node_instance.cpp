@@ -85,12 +85,12 @@ std::string normalise_instance(const std::string& instance)
     return instance;
 }
 
-void select_node_instance()
+bool select_node_instance()
 {
     door.door_title = title_for("001");
     std::string instance = process_env("WWIV_INSTANCE").value_or("");
     if (is_first_instance(instance))
-        return;
+        return false;
     if (names_another_directory(instance))
         raise_runtime_error(ERR_BAD_FILE_NAME);
     instance = normalise_instance(instance);
@@ -100,9 +100,10 @@ void select_node_instance()
     // directory of its own, with no numbered file: the drop file named there
     // is already this node's.
     if (!door.drop_file_directory.empty() && file_length(numbered_name) < 0)
-        return;
+        return false;
     // Other nodes started at the same moment replace CHAIN.TXT with their
     // own copies: the drop-file reader and the page take this node's record
     // from the bytes it copied.
     files_provide_memory(chain_txt_path(), copy_to_chain_txt(numbered_name));
+    return true;
 }

@@ -10,4 +10,6 @@
 // "2" and "2 " give "002" ... "10" gives "010"; other values unchanged.
 std::string normalise_instance(const std::string& instance);
 
-void select_node_instance();
+// True when the node's numbered file was copied: the page's CHAIN.TXT is
+// then this node's, whatever drop file the command line names.
+bool select_node_instance();

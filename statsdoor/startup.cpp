@@ -34,12 +34,15 @@ int kestrel_main(int argc, char** argv)
         const DropFileKind kind = door_start(argc, argv, CLASSIC_DROP_FILES);
         // After the drop file is chosen: a numbered drop file lies beside
         // the named one.
-        select_node_instance();
+        const bool node_copy = select_node_instance();
+        const ChainTxtOrigin chain_origin = kind == DropFileKind::chain_txt || node_copy
+                                                ? ChainTxtOrigin::this_call
+                                                : ChainTxtOrigin::maybe_earlier_call;
         set_numbered_error_trap(numbered_error_is_failure);
         std::string error_stage;
         try {
             door_open_line(kind);
-            show_statistics_screen(error_stage);
+            show_statistics_screen(chain_origin, error_stage);
         } catch (const std::exception& failure) {
             fatal_error_report(runtime_error_for(failure), error_stage);
         }

@@ -2,6 +2,8 @@
 
 #include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/statsdoor/networks.h"
@@ -177,6 +179,18 @@ void draw_quote_box(const std::string& quote)
     print_down(18, QUOTE_ROW, BOX_RIGHT, VERTICAL);
 }
 
+// A CHAIN.TXT another caller left is not there for this one.
+void expect_the_drop_files_caller(const ChainItems& items)
+{
+    decltype(door.user_name) handle;
+    decltype(door.user_name) real_name;
+    handle = items[ITEM_HANDLE - 1];
+    real_name = items[ITEM_REAL_NAME - 1];
+    if (!same_caller_name(door.user_name.str(), handle.str()) &&
+        !same_caller_name(door.user_name.str(), real_name.str()))
+        raise_runtime_error(ERR_FILE_NOT_FOUND);
+}
+
 } // namespace
 
 ChainItems read_chain_items()
@@ -197,7 +211,7 @@ std::string screen_value(const std::string& ansi_item)
     return ansi_item;
 }
 
-void show_statistics_screen(std::string& error_stage)
+void show_statistics_screen(ChainTxtOrigin chain_origin, std::string& error_stage)
 {
     seed_random();
     if (!door.ansi_enabled)
@@ -207,6 +221,8 @@ void show_statistics_screen(std::string& error_stage)
 
     error_stage = "2";
     const ChainItems items = read_chain_items();
+    if (chain_origin == ChainTxtOrigin::maybe_earlier_call)
+        expect_the_drop_files_caller(items);
     door.key_prompt = STATS_KEY_PROMPT;
 
     error_stage = "1";

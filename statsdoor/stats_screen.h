@@ -20,11 +20,20 @@ constexpr const char* STATS_KEY_PROMPT = "\x03"
 using ChainItems = std::array<std::string, CHAIN_ITEM_COUNT>;
 ChainItems read_chain_items();
 
+// Where the page's CHAIN.TXT comes from. Beside another drop file (DOOR.SYS,
+// DORINFO1.DEF) it may be one an earlier call left: it is this caller's only
+// when its handle or real name is the drop file's user name.
+enum class ChainTxtOrigin {
+    this_call, // the drop file itself, or the node's own copy
+    maybe_earlier_call,
+};
+
 // Item 14 "1" shows as the word ANSI, each letter in its own colour; any
 // other value unchanged.
 std::string screen_value(const std::string& ansi_item);
 
 // Never returns: ends the door after the caller's key, or right away for a
 // caller without ANSI. error_stage tells the fatal error report how far the
-// page got: "2" while CHAIN.TXT is read, "1" from the networks on.
-[[noreturn]] void show_statistics_screen(std::string& error_stage);
+// page got: "2" while CHAIN.TXT is read, "1" from the networks on. Another
+// caller's CHAIN.TXT fails as a missing one does.
+[[noreturn]] void show_statistics_screen(ChainTxtOrigin chain_origin, std::string& error_stage);

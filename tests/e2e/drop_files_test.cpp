@@ -23,7 +23,7 @@ using namespace kestrel;
 
 namespace {
 
-// A caller at 19200 on COM4.
+// A caller at 19200 on COM4: CHAIN.TXT's caller, by real name.
 std::vector<std::string> dorinfo_lines()
 {
     return {"The Rusty Anchor",
@@ -32,13 +32,21 @@ std::vector<std::string> dorinfo_lines()
             "COM4",
             "19200 BAUD,N,8,1",
             "0",
-            "JOHN",
-            "SMITH",
+            "MARA",
+            "QUILL",
             "Launceston",
             "1",
             "50",
             "45",
             "-1"};
+}
+
+// CHAIN.TXT's caller too.
+std::vector<std::string> door_sys_lines(const std::string& port_line)
+{
+    std::vector<std::string> lines = sample_door_sys_lines(port_line, "9600", "19200");
+    lines[9] = "Mara Quill";
+    return lines;
 }
 
 std::string network_record(const std::string& name, unsigned node)
@@ -62,17 +70,16 @@ const std::string BAR = " \xB3 ";
 const DropFileSeen CHAIN_TXT_SEEN = {2, B38400, true,
                                      "NIGHTHAWK" + BAR + "38400 Baud" + BAR + "59 Min." + BAR};
 const DropFileSeen DOOR_SYS_SEEN = {3, B19200, true,
-                                    "Alice Marsh" + BAR + "9600 Baud" + BAR + "30 Min." + BAR};
+                                    "Mara Quill" + BAR + "9600 Baud" + BAR + "30 Min." + BAR};
 const DropFileSeen DORINFO_SEEN = {4, B19200, false,
-                                   "JOHN SMITH" + BAR + "19200 Baud" + BAR + "45 Min." + BAR};
+                                   "MARA QUILL" + BAR + "19200 Baud" + BAR + "45 Min." + BAR};
 
 class DropFilesRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         write_file(node() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
-        write_file(node() / "DOOR.SYS",
-                   crlf_lines(sample_door_sys_lines("COM3:", "9600", "19200")));
+        write_file(node() / "DOOR.SYS", crlf_lines(door_sys_lines("COM3:")));
         write_file(node() / "DORINFO1.DEF", crlf_lines(dorinfo_lines()));
         std::filesystem::create_directory(node() / "data");
         write_file(node() / "data" / "NETWORKS.DAT", network_record("WWIVnet", 1234));
@@ -189,7 +196,7 @@ TEST_F(DropFilesRunTest, TheBoardsLowerCaseNamesAreFound)
 
 TEST_F(DropFilesRunTest, RateZeroRunsLocallyOnEveryDropFile)
 {
-    std::vector<std::string> door_sys = sample_door_sys_lines("COM3:", "9600", "19200");
+    std::vector<std::string> door_sys = door_sys_lines("COM3:");
     door_sys[0] = "COM0:";
     door_sys[1] = "0";
     write_file(node() / "DOOR.SYS", crlf_lines(door_sys));
@@ -199,8 +206,8 @@ TEST_F(DropFilesRunTest, RateZeroRunsLocallyOnEveryDropFile)
     write_file(node() / "DORINFO1.DEF", crlf_lines(dorinfo));
 
     const std::pair<const char*, std::string> runs[] = {
-        {"DOOR.SYS", "Alice Marsh" + BAR + "(LOCAL)" + BAR + "30 Min." + BAR},
-        {"DORINFO1.DEF", "JOHN SMITH" + BAR + "(LOCAL)" + BAR + "45 Min." + BAR},
+        {"DOOR.SYS", "Mara Quill" + BAR + "(LOCAL)" + BAR + "30 Min." + BAR},
+        {"DORINFO1.DEF", "MARA QUILL" + BAR + "(LOCAL)" + BAR + "45 Min." + BAR},
     };
     for (const auto& [argument, status_left] : runs) {
         SCOPED_TRACE(argument);
@@ -215,19 +222,35 @@ TEST_F(DropFilesRunTest, RateZeroRunsLocallyOnEveryDropFile)
     }
 }
 
+// A CHAIN.TXT an earlier call left (another caller's) is no CHAIN.TXT: the
+// next caller never sees that record.
 TEST_F(DropFilesRunTest, WithoutChainTxtThePageFailsAtStageTwo)
 {
-    std::filesystem::remove(node() / "CHAIN.TXT");
-    const std::pair<const char*, int> runs[] = {{"DOOR.SYS", 3}, {"DORINFO1.DEF", 4}};
-    for (const auto& [argument, port] : runs) {
-        SCOPED_TRACE(argument);
-        DoorProcess door(options({argument}, true));
-        EXPECT_EQ(door.wait_exit_pressing_console_key(" "), 0) << door.output();
-        const std::string caller = receive_until(port, "Ending program", 1);
-        EXPECT_NE(caller.find("Error Caused by 2\r\nEnding program"), std::string::npos) << caller;
-        received[port - 2].clear();
-        const Snapshot snapshot = read_snapshot(door.snapshot_path());
-        EXPECT_EQ(snapshot.row_text(8), "Error Caused by 2" + std::string(63, ' '));
+    std::vector<std::string> earlier_caller = sample_chain_lines();
+    earlier_caller[1] = "GREYWING";
+    earlier_caller[2] = "Tom Alder";
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "another caller's CHAIN.TXT" : "no CHAIN.TXT");
+        std::filesystem::remove(node() / "CHAIN.TXT");
+        if (stale)
+            write_file(node() / "CHAIN.TXT", crlf_lines(earlier_caller));
+        const std::pair<const char*, int> runs[] = {{"DOOR.SYS", 3}, {"DORINFO1.DEF", 4}};
+        for (const auto& [argument, port] : runs) {
+            SCOPED_TRACE(argument);
+            DoorProcess door(options({argument}, true));
+            EXPECT_EQ(door.wait_exit_pressing_console_key(" "), 0) << door.output();
+            const std::string caller = receive_until(port, "Ending program", 1);
+            EXPECT_NE(caller.find("Error Caused by 2\r\nEnding program"), std::string::npos)
+                << caller;
+            EXPECT_EQ(caller.find("GREYWING"), std::string::npos);
+            EXPECT_EQ(caller.find("Tom Alder"), std::string::npos);
+            received[port - 2].clear();
+            const Snapshot snapshot = read_snapshot(door.snapshot_path());
+            EXPECT_EQ(snapshot.row_text(8), "Error Caused by 2" + std::string(63, ' '));
+            EXPECT_EQ(snapshot.screen_text().find("GREYWING"), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(node() / "DEBUG.MUL"));
+            EXPECT_FALSE(std::filesystem::exists(node() / "STATDAT.NET"));
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 // The whole statistics page on outside files at once: CHAIN.TXT's items, the
 // networks and the quote drawn on both screens for a caller with ANSI, to
 // the key prompt and the end, or into a failure for the report.
+#include "fuzz/fuzz_support.h"
 #include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/doormdm/door_context.h"
-#include "fuzz/fuzz_support.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/screen.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open_scripted_line();
         fake_keyboard().push_back("x");
         std::string error_stage;
-        show_statistics_screen(error_stage);
+        show_statistics_screen(ChainTxtOrigin::this_call, error_stage);
     });
     return 0;
 }

@@ -61,21 +61,23 @@ protected:
     }
 
     // Runs the page to its end with a key waiting; the stage it left.
-    std::string run_page(int expected_exit = 0)
+    std::string run_page(int expected_exit = 0,
+                         ChainTxtOrigin chain_origin = ChainTxtOrigin::this_call)
     {
         fake_keyboard().push_back("x");
         std::string stage;
-        EXPECT_EQ(run_door([&stage] { show_statistics_screen(stage); }), expected_exit);
+        EXPECT_EQ(run_door([&] { show_statistics_screen(chain_origin, stage); }), expected_exit);
         return stage;
     }
 
     // The failure the page ended in, and the stage it left.
-    std::pair<int, std::string> run_failing_page()
+    std::pair<int, std::string>
+    run_failing_page(ChainTxtOrigin chain_origin = ChainTxtOrigin::this_call)
     {
         std::string stage;
         int number = 0;
         try {
-            show_statistics_screen(stage);
+            show_statistics_screen(chain_origin, stage);
         } catch (const RuntimeError& failure) {
             number = failure.number;
         }
@@ -193,6 +195,42 @@ TEST_F(StatsScreenTest, FailuresNameTheStageTheyCameIn)
     EXPECT_EQ(run_failing_page(),
               std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("1")));
     EXPECT_FALSE(std::filesystem::exists("STATDAT.NET"));
+}
+
+// Beside DOOR.SYS or DORINFO1.DEF, a CHAIN.TXT is the caller's only when its
+// handle or real name is the drop file's user name; another's fails as a
+// missing one does.
+TEST_F(StatsScreenTest, AnotherCallersChainTxtFailsAsAMissingOne)
+{
+    std::filesystem::remove("CHAIN.TXT");
+    const std::pair<int, std::string> missing =
+        run_failing_page(ChainTxtOrigin::maybe_earlier_call);
+    ASSERT_EQ(missing, std::make_pair(static_cast<int>(ERR_FILE_NOT_FOUND), std::string("2")));
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines())); // NIGHTHAWK, Mara Quill
+
+    const std::pair<std::string, bool> callers[] = {
+        {"NIGHTHAWK", true},  {"nightHawk", true},  {"  Mara Quill  ", true},
+        {"MARA QUILL", true}, {"Tom Alder", false}, {"NIGHT HAWK", false},
+        {"Mara", false},      {"", false},          {"NIGHTHAWKS", false},
+    };
+    for (const auto& [user_name, used] : callers) {
+        SCOPED_TRACE("[" + user_name + "]");
+        door.user_name = user_name;
+        if (used) {
+            EXPECT_EQ(run_page(0, ChainTxtOrigin::maybe_earlier_call), "1");
+        } else {
+            EXPECT_EQ(run_failing_page(ChainTxtOrigin::maybe_earlier_call), missing);
+        }
+        EXPECT_EQ(std::filesystem::exists("STATDAT.NET"), used);
+        EXPECT_EQ(files_open_count(), 0);
+        std::filesystem::remove("STATDAT.NET");
+    }
+    // A CHAIN.TXT of no name is nobody's.
+    std::vector<std::string> nameless = sample_chain_lines();
+    nameless[1] = nameless[2] = " ";
+    write_file("CHAIN.TXT", crlf_lines(nameless));
+    door.user_name = "";
+    EXPECT_EQ(run_failing_page(ChainTxtOrigin::maybe_earlier_call), missing);
 }
 
 TEST_F(StatsScreenTest, AMissingQuoteFileFailsAtRow16AfterThePage)
