@@ -1,5 +1,6 @@
 #include "kestrel/platform/cons_device.h"
 
+#include "kestrel/platform/control_sequence.h"
 #include "kestrel/platform/screen.h"
 
 #include <algorithm>
@@ -85,16 +86,9 @@ void erase_to_end_of_line()
                      std::string(static_cast<std::size_t>(SCREEN_COLUMNS - column + 1), ' '));
 }
 
-// Parameters with a private marker or intermediate bytes ("ESC [?25l")
-// belong to commands this console does not have.
-bool has_plain_parameters()
-{
-    return cons.parameters.find_first_not_of("0123456789;") == std::string::npos;
-}
-
 void carry_out_sequence(unsigned char final_byte)
 {
-    if (!has_plain_parameters())
+    if (!has_plain_parameters(cons.parameters))
         return;
     const std::vector<int> values = parameter_values();
     switch (final_byte) {
@@ -134,16 +128,6 @@ void carry_out_sequence(unsigned char final_byte)
     default:
         break; // a sequence this console does not know does nothing
     }
-}
-
-bool is_parameter_or_intermediate(unsigned char byte)
-{
-    return byte >= 0x20 && byte <= 0x3F;
-}
-
-bool is_final_byte(unsigned char byte)
-{
-    return byte >= 0x40 && byte <= 0x7E;
 }
 
 void begin_text()

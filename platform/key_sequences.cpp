@@ -1,5 +1,7 @@
 #include "kestrel/platform/key_sequences.h"
 
+#include "kestrel/platform/control_sequence.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -10,16 +12,6 @@ namespace {
 constexpr char CONTROL_SEQUENCE = '['; // ESC [ parameters final
 constexpr char SINGLE_SHIFT = 'O';     // ESC O letter
 constexpr char CURSOR_REPORT = 'R';
-
-bool is_parameter_or_intermediate(unsigned char byte)
-{
-    return byte >= 0x20 && byte <= 0x3F;
-}
-
-bool is_final_byte(unsigned char byte)
-{
-    return byte >= 0x40 && byte <= 0x7E;
-}
 
 unsigned char function_key(int number)
 {
@@ -149,7 +141,7 @@ KeySequenceParse parse_sequence_body(std::string_view sequence)
         if (!is_final_byte(byte))
             return {KeySequence::broken, {}};
         std::string_view parameters = sequence.substr(2, index - 2);
-        if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
+        if (!has_plain_parameters(parameters))
             return {KeySequence::complete, {}}; // private forms (mouse reports and the like)
         if (sequence[1] == CONTROL_SEQUENCE)
             return {KeySequence::complete, control_sequence_key(parameters, sequence[index])};

@@ -5,12 +5,11 @@
 // sysop console; tests install their own.
 #pragma once
 
+#include "kestrel/platform/key_decoder.h"
 #include "kestrel/platform/key_sequences.h"
 
 #include <deque>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace kestrel {
 
@@ -19,30 +18,17 @@ struct KeyboardDriver {
     int (*input_fd)();         // descriptor to wait on, or -1
 };
 
-std::string keyboard_read_key();
-int keyboard_input_fd();
-
-// Turns bytes the sysop's terminal sends into PC keys. Escape sequences of
-// function and cursor keys become NUL + scan code, DEL becomes backspace; a
-// lone ESC is the ESC key once no further byte came within 50 ms.
-struct KeyTranslator {
-    std::string pending; // bytes of a sequence not yet complete
-    bool operator==(const KeyTranslator&) const = default;
-};
-
-// Feeds bytes in; returns the keys they complete, in order. Call with no
-// bytes and escape_timed_out set once 50 ms passed without a byte, to let a
-// lone ESC (or a sequence nobody knows) out.
-std::vector<std::string> key_translate(KeyTranslator& translator, std::string_view bytes,
-                                       bool escape_timed_out);
+// The sysop terminal's bytes as PC keys: DEL (the terminal's Backspace) is
+// the PC's backspace 0x08, a raw NUL the PC's NUL key (NUL and scan code 3),
+// and a sequence that names no key is dropped.
+extern const KeyPolicy SYSOP_KEYS;
 
 // All the keyboard keeps: which keyboard, and the console's bytes read but
 // not yet a key and keys not yet taken.
 struct KeyboardState {
     const KeyboardDriver* driver = nullptr; // nullptr: the console
-    KeyTranslator translator;
+    KeyDecoder decoder;
     std::deque<std::string> keys;
-    double last_byte_time = 0.0; // when the console's last bytes came
     bool operator==(const KeyboardState&) const = default;
 };
 
@@ -52,15 +38,18 @@ void keyboard_reset();
 // To read, for the reset's test.
 const KeyboardState& keyboard_state();
 
+std::string keyboard_read_key();
+int keyboard_input_fd();
+
+// A keyboard installed without a descriptor (a test's): no descriptor wakes
+// a wait for it, so a wait looks at it after every pass of WAIT_PASS_MS,
+// the time passing on the installed clock.
+bool keyboard_is_looked_at_each_pass();
+
 // When the keyboard must be looked at again though no byte came (monotonic
 // seconds): a lone ESC becomes the ESC key 50 ms after it, and a keyboard
-// installed without a descriptor to poll is looked at after every pass.
-// Infinity while only a byte can bring a key.
+// looked at each pass is looked at after this one. Infinity while only a
+// byte can bring a key.
 double keyboard_next_look();
-
-// The plain pause of whole seconds: reads nothing from the caller and tests
-// no carrier; ends early when a local key arrives (the key is used up), and
-// when the caller's line hangs up or the door is asked to end.
-void keyboard_pause_seconds(int seconds);
 
 } // namespace kestrel

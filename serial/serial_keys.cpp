@@ -11,6 +11,11 @@ namespace {
 
 SerialKeysState caller_keys;
 
+std::string as_it_came(char byte)
+{
+    return std::string(1, byte);
+}
+
 void queue_keys(std::vector<std::string>& keys)
 {
     for (std::string& key : keys)
@@ -22,15 +27,18 @@ void queue_keys(std::vector<std::string>& keys)
 void read_caller_bytes()
 {
     std::vector<std::string> keys;
-    while (keys.empty() && serial_data_waiting() != 0)
-        caller_keys_receive(caller_keys.decoder, static_cast<char>(serial_read_byte()),
+    while (keys.empty() && serial_data_waiting() != 0) {
+        const auto byte = static_cast<char>(serial_read_byte());
+        key_decoder_receive(caller_keys.decoder, CALLER_KEYS, std::string_view(&byte, 1),
                             clock_monotonic(), keys);
-    if (keys.empty())
-        caller_keys_expire(caller_keys.decoder, clock_monotonic(), keys);
+    }
+    key_decoder_expire(caller_keys.decoder, CALLER_KEYS, clock_monotonic(), keys);
     queue_keys(keys);
 }
 
 } // namespace
+
+const KeyPolicy CALLER_KEYS = {as_it_came, true};
 
 std::string serial_read_key()
 {
@@ -50,7 +58,7 @@ bool serial_key_waiting()
 
 double serial_key_deadline()
 {
-    return caller_keys_deadline(caller_keys.decoder);
+    return key_decoder_deadline(caller_keys.decoder);
 }
 
 std::string serial_take_unread()
@@ -59,7 +67,7 @@ std::string serial_take_unread()
     for (const std::string& key : caller_keys.keys)
         unread += key;
     caller_keys.keys.clear();
-    unread += caller_keys_take_held(caller_keys.decoder);
+    unread += key_decoder_take_held(caller_keys.decoder);
     return unread;
 }
 

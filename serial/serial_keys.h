@@ -1,13 +1,21 @@
-// The caller's keys on the driver's receive side: bytes read from the line
-// and decoded (serial/caller_keys) but not yet given out.
+// The caller's keys on the driver's receive side: bytes read from the line,
+// decoded by the keyboards' one decoder (platform/key_decoder) and not yet
+// given out.
 #pragma once
 
-#include "kestrel/serial/caller_keys.h"
+#include "kestrel/platform/key_decoder.h"
 
 #include <deque>
 #include <string>
 
 namespace kestrel {
+
+// The caller's bytes as keys: a whole cursor, function or editing key
+// sequence becomes NUL and the PC scan code; every other byte reaches the
+// door as it came, in order: a raw NUL, DEL, a sequence that names no PC key
+// (a cursor position report, ESC [ Z, mouse reports, paste markers) and ESC
+// followed by anything else.
+extern const KeyPolicy CALLER_KEYS;
 
 // The caller's next key: a whole cursor, function or editing key sequence as
 // NUL + scan code, any other byte as it came; empty when none is complete. A
@@ -25,7 +33,7 @@ std::string serial_take_unread();
 // All the module keeps: the decoder's held bytes and the keys decoded before
 // them.
 struct SerialKeysState {
-    CallerKeyDecoder decoder;
+    KeyDecoder decoder;
     std::deque<std::string> keys; // older than what is held
     bool operator==(const SerialKeysState&) const = default;
 };

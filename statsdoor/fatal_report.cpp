@@ -2,7 +2,7 @@
 
 #include "kestrel/doormdm/door_run.h"
 #include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/keyboard_pause.h"
 #include "kestrel/statsdoor/program_info.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/door_end.h"

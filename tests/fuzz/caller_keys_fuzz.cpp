@@ -5,9 +5,10 @@
 // scan code a PC key has; the single bytes are the caller's, in order; no
 // byte is held for ever.
 #include "fuzz/fuzz_support.h"
+#include "kestrel/platform/key_decoder.h"
 #include "kestrel/platform/key_sequences.h"
 #include "kestrel/serial/caller_charset.h"
-#include "kestrel/serial/caller_keys.h"
+#include "kestrel/serial/serial_keys.h"
 #include "kestrel/serial/telnet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -78,22 +79,23 @@ Reception receive(const std::vector<Piece>& pieces, bool with_pauses)
 {
     TelnetState telnet;
     Utf8KeyDecoder utf8;
-    CallerKeyDecoder decoder;
+    KeyDecoder decoder;
     Reception reception;
     double now = 0.0;
     for (const Piece& piece : pieces) {
         if (with_pauses && piece.after_a_pause) {
             now += PAUSE;
-            caller_keys_expire(decoder, now, reception.keys);
+            key_decoder_expire(decoder, CALLER_KEYS, now, reception.keys);
         }
         const std::string data = driver_data(telnet, utf8, piece.bytes);
         reception.data += data;
         for (char byte : data)
-            caller_keys_receive(decoder, byte, now, reception.keys);
+            key_decoder_receive(decoder, CALLER_KEYS, std::string_view(&byte, 1), now,
+                                reception.keys);
         reception.held_within_bounds =
             reception.held_within_bounds && decoder.held.size() <= MAX_KEY_SEQUENCE_BYTES;
     }
-    caller_keys_expire(decoder, now + PAUSE, reception.keys);
+    key_decoder_expire(decoder, CALLER_KEYS, now + PAUSE, reception.keys);
     reception.held_within_bounds = reception.held_within_bounds && decoder.held.empty();
     return reception;
 }

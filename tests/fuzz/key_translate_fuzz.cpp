@@ -21,16 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     fuzz_one_input([&] {
-        KeyTranslator translator;
+        KeyDecoder translator;
+        double now = 0.0;
         while (input.remaining_bytes() > 0) {
-            const bool timed_out = input.ConsumeBool();
+            if (input.ConsumeBool())
+                now += ESCAPE_TIMEOUT_SECONDS;
             const std::string bytes = input.ConsumeRandomLengthString();
-            for (const std::string& key : key_translate(translator, bytes, timed_out))
+            std::vector<std::string> keys;
+            key_decoder_receive(translator, SYSOP_KEYS, bytes, now, keys);
+            key_decoder_expire(translator, SYSOP_KEYS, now, keys);
+            for (const std::string& key : keys)
                 fuzz_require(is_pc_key(key), "a key is one character or NUL and a scan code");
-            fuzz_require(translator.pending.size() < 64, "a run-away sequence is thrown away");
+            fuzz_require(translator.held.size() < 64, "a run-away sequence is thrown away");
         }
-        key_translate(translator, "", true);
-        fuzz_require(translator.pending.empty(), "the time-out lets every held byte out");
+        std::vector<std::string> keys;
+        key_decoder_expire(translator, SYSOP_KEYS, now + ESCAPE_TIMEOUT_SECONDS, keys);
+        fuzz_require(translator.held.empty(), "the time-out lets every held byte out");
     });
     return 0;
 }

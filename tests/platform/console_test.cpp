@@ -1,6 +1,7 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/console.h"
 #include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/keyboard_pause.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/wait.h"

@@ -1,5 +1,6 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/keyboard_pause.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
@@ -16,6 +17,17 @@ std::string pc_key(unsigned char scan_code)
 }
 
 using Keys = std::vector<std::string>;
+
+// The sysop's terminal's bytes as one read, with or without the 50 ms passed
+// since the read before.
+Keys key_translate(KeyDecoder& decoder, const std::string& bytes, bool after_the_wait)
+{
+    const double at = decoder.last_arrival + (after_the_wait ? ESCAPE_TIMEOUT_SECONDS : 0.0);
+    Keys keys;
+    key_decoder_receive(decoder, SYSOP_KEYS, bytes, at, keys);
+    key_decoder_expire(decoder, SYSOP_KEYS, at, keys);
+    return keys;
+}
 
 struct TranslationCase {
     std::string bytes;
@@ -98,15 +110,15 @@ TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        KeyTranslator translator;
+        KeyDecoder translator;
         EXPECT_EQ(key_translate(translator, c.bytes, false), c.keys);
-        EXPECT_EQ(translator.pending, "");
+        EXPECT_EQ(translator.held, "");
     }
 }
 
 TEST(KeyTranslate, SequenceSplitAcrossFeeds)
 {
-    KeyTranslator translator;
+    KeyDecoder translator;
     EXPECT_EQ(key_translate(translator, "x\x1b", false), Keys{"x"});
     EXPECT_EQ(key_translate(translator, "[", false), Keys{});
     EXPECT_EQ(key_translate(translator, "2", false), Keys{});
@@ -118,7 +130,7 @@ TEST(KeyTranslate, SequenceSplitAcrossFeeds)
 
 TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)
 {
-    KeyTranslator translator;
+    KeyDecoder translator;
     EXPECT_EQ(key_translate(translator, "\x1b", false), Keys{});
     EXPECT_EQ(key_translate(translator, "", false), Keys{});
     EXPECT_EQ(key_translate(translator, "", true), Keys{"\x1b"});
@@ -130,7 +142,7 @@ TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)
 
 TEST(KeyTranslate, UnfinishedSequenceIsDroppedAfterTheWait)
 {
-    KeyTranslator translator;
+    KeyDecoder translator;
     EXPECT_EQ(key_translate(translator, "\x1b[1", false), Keys{});
     EXPECT_EQ(key_translate(translator, "", true), Keys{});
     EXPECT_EQ(key_translate(translator, "~", false), Keys{"~"});

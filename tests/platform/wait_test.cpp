@@ -4,6 +4,7 @@
 #include "kestrel/doormdm/library_reset.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/keyboard_pause.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
 #include "support/fakes.h"

@@ -1,6 +1,6 @@
 // The caller's key sequences as PC keys, every other byte as it came.
 #include "kestrel/platform/key_sequences.h"
-#include "kestrel/serial/caller_keys.h"
+#include "kestrel/serial/serial_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,11 @@ Keys operator+(Keys first, const Keys& second)
     return first;
 }
 
-// Feeds bytes one by one, all at time at.
-Keys receive(CallerKeyDecoder& decoder, const std::string& bytes, double at = 0.0)
+// Feeds bytes that came together at time at.
+Keys receive(KeyDecoder& decoder, const std::string& bytes, double at = 0.0)
 {
     Keys keys;
-    for (char byte : bytes)
-        caller_keys_receive(decoder, byte, at, keys);
+    key_decoder_receive(decoder, CALLER_KEYS, bytes, at, keys);
     return keys;
 }
 
@@ -96,7 +95,7 @@ TEST(CallerKeys, SequencesOfCallersTerminalsAndEverythingElseAsItCame)
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        CallerKeyDecoder decoder;
+        KeyDecoder decoder;
         EXPECT_EQ(receive(decoder, c.bytes), c.keys);
         EXPECT_EQ(decoder.held, "");
     }
@@ -104,18 +103,18 @@ TEST(CallerKeys, SequencesOfCallersTerminalsAndEverythingElseAsItCame)
 
 TEST(CallerKeys, ASequenceIsHeldUntilItEndsOr50msPass)
 {
-    CallerKeyDecoder decoder;
-    EXPECT_TRUE(std::isinf(caller_keys_deadline(decoder)));
+    KeyDecoder decoder;
+    EXPECT_TRUE(std::isinf(key_decoder_deadline(decoder)));
     EXPECT_EQ(receive(decoder, "x\x1b", 1.0), Keys{"x"});
-    EXPECT_DOUBLE_EQ(caller_keys_deadline(decoder), 1.05);
+    EXPECT_DOUBLE_EQ(key_decoder_deadline(decoder), 1.05);
     // Bytes within the time join the sequence and move the deadline.
     EXPECT_EQ(receive(decoder, "[", 1.04), Keys{});
-    EXPECT_DOUBLE_EQ(caller_keys_deadline(decoder), 1.09);
+    EXPECT_DOUBLE_EQ(key_decoder_deadline(decoder), 1.09);
     Keys keys;
-    caller_keys_expire(decoder, 1.0899, keys);
+    key_decoder_expire(decoder, CALLER_KEYS, 1.0899, keys);
     EXPECT_EQ(keys, Keys{});
     EXPECT_EQ(receive(decoder, "D", 1.08), Keys{pc_key(SCAN_LEFT)});
-    EXPECT_TRUE(std::isinf(caller_keys_deadline(decoder)));
+    EXPECT_TRUE(std::isinf(key_decoder_deadline(decoder)));
 }
 
 TEST(CallerKeys, HeldBytesGoOutAsTheyCameOnceTheTimeIsUp)
@@ -127,10 +126,10 @@ TEST(CallerKeys, HeldBytesGoOutAsTheyCameOnceTheTimeIsUp)
     for (const Case& c : {Case{"\x1b", {"\x1b"}}, Case{"\x1b[", {"\x1b", "["}},
                           Case{"\x1b[2", {"\x1b", "[", "2"}}, Case{"\x1bO", {"\x1b", "O"}}}) {
         SCOPED_TRACE(testing::PrintToString(c.held));
-        CallerKeyDecoder decoder;
+        KeyDecoder decoder;
         receive(decoder, c.held, 5.0);
         Keys keys;
-        caller_keys_expire(decoder, 5.05, keys);
+        key_decoder_expire(decoder, CALLER_KEYS, 5.05, keys);
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(decoder.held, "");
     }
@@ -138,7 +137,7 @@ TEST(CallerKeys, HeldBytesGoOutAsTheyCameOnceTheTimeIsUp)
 
 TEST(CallerKeys, AByteAfterTheTimeStartsAfresh)
 {
-    CallerKeyDecoder decoder;
+    KeyDecoder decoder;
     receive(decoder, "\x1b", 2.0);
     EXPECT_EQ(receive(decoder, "[A", 2.2), as_they_came("\x1b[A"));
     receive(decoder, "\x1b", 3.0);
@@ -147,10 +146,10 @@ TEST(CallerKeys, AByteAfterTheTimeStartsAfresh)
 
 TEST(CallerKeys, HeldBytesCanBeTakenUndecoded)
 {
-    CallerKeyDecoder decoder;
+    KeyDecoder decoder;
     receive(decoder, "\x1b[1;", 0.0);
-    EXPECT_EQ(caller_keys_take_held(decoder), "\x1b[1;");
-    EXPECT_TRUE(std::isinf(caller_keys_deadline(decoder)));
+    EXPECT_EQ(key_decoder_take_held(decoder), "\x1b[1;");
+    EXPECT_TRUE(std::isinf(key_decoder_deadline(decoder)));
     EXPECT_EQ(receive(decoder, "5A", 0.01), as_they_came("5A"));
 }
 

@@ -103,9 +103,9 @@ TEST_F(KeysTest, ACallersKeySequenceIsTheKeyTheSysopsKeyboardGives)
          {"\x1b[A", "\x1bOB", "\x1b[1;5C", "\x1b[[A", "\x1bOS", "\x1b[17~", "\x1b[24~", "\x1b[1~",
           "\x1b[F", "\x1b[K", "\x1b[3~", "\x1b[6~", "\x1bOt"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
-        KeyTranslator sysops_terminal;
-        const std::vector<std::string> sysops_keys =
-            key_translate(sysops_terminal, sequence, false);
+        KeyDecoder sysops_terminal;
+        std::vector<std::string> sysops_keys;
+        key_decoder_receive(sysops_terminal, SYSOP_KEYS, sequence, 0.0, sysops_keys);
         ASSERT_EQ(sysops_keys.size(), 1u);
         ASSERT_EQ(sysops_keys[0].size(), 2u);
         type_remotely(sequence);

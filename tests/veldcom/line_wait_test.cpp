@@ -4,7 +4,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/library_reset.h"
 #include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/keyboard_pause.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/veldcom/door_end.h"

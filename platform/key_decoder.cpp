@@ -1,0 +1,109 @@
+#include "kestrel/platform/key_decoder.h"
+
+#include "kestrel/platform/key_sequences.h"
+
+#include <limits>
+
+namespace kestrel {
+
+namespace {
+
+// A parameter byte no key sequence holds: after a run-away sequence's
+// introducer it makes the rest of it parse as a sequence naming no key.
+constexpr char RUN_AWAY_MARKER = '<';
+constexpr std::size_t INTRODUCER_BYTES = 2;
+
+void let_out_unknown(const KeyPolicy& policy, std::string_view bytes,
+                     std::vector<std::string>& keys)
+{
+    if (!policy.unknown_as_they_came)
+        return;
+    for (char byte : bytes)
+        keys.emplace_back(1, byte);
+}
+
+void let_out_held(KeyDecoder& decoder, const KeyPolicy& policy, std::vector<std::string>& keys)
+{
+    if (decoder.held == std::string_view(&KEY_ESC, 1))
+        keys.emplace_back(1, KEY_ESC);
+    else
+        let_out_unknown(policy, decoder.held, keys);
+    decoder.held.clear();
+}
+
+void decode_byte(KeyDecoder& decoder, const KeyPolicy& policy, char byte,
+                 std::vector<std::string>& keys)
+{
+    if (decoder.held.empty()) {
+        if (byte == KEY_ESC)
+            decoder.held.push_back(byte);
+        else
+            keys.push_back(policy.plain_key(byte));
+        return;
+    }
+    decoder.held.push_back(byte);
+    KeySequenceParse parse = key_sequence_parse(decoder.held);
+    switch (parse.kind) {
+    case KeySequence::incomplete:
+        return;
+    case KeySequence::complete:
+        if (parse.key.empty())
+            let_out_unknown(policy, decoder.held, keys);
+        else
+            keys.push_back(std::move(parse.key));
+        decoder.held.clear();
+        return;
+    case KeySequence::overlong:
+        if (policy.unknown_as_they_came) {
+            let_out_held(decoder, policy, keys);
+            return;
+        }
+        decoder.held.resize(INTRODUCER_BYTES);
+        decoder.held.push_back(RUN_AWAY_MARKER);
+        return;
+    case KeySequence::not_a_sequence:
+    case KeySequence::broken:
+        // What was held goes as the policy says; the byte may start a key.
+        decoder.held.pop_back();
+        let_out_held(decoder, policy, keys);
+        decode_byte(decoder, policy, byte, keys);
+        return;
+    }
+}
+
+} // namespace
+
+void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::string_view bytes,
+                         double arrival, std::vector<std::string>& keys)
+{
+    if (bytes.empty())
+        return;
+    // Bytes that came after the deadline start afresh.
+    key_decoder_expire(decoder, policy, arrival, keys);
+    for (char byte : bytes)
+        decode_byte(decoder, policy, byte, keys);
+    decoder.last_arrival = arrival;
+}
+
+double key_decoder_deadline(const KeyDecoder& decoder)
+{
+    if (decoder.held.empty())
+        return std::numeric_limits<double>::infinity();
+    return decoder.last_arrival + ESCAPE_TIMEOUT_SECONDS;
+}
+
+void key_decoder_expire(KeyDecoder& decoder, const KeyPolicy& policy, double now,
+                        std::vector<std::string>& keys)
+{
+    if (now >= key_decoder_deadline(decoder))
+        let_out_held(decoder, policy, keys);
+}
+
+std::string key_decoder_take_held(KeyDecoder& decoder)
+{
+    std::string held = std::move(decoder.held);
+    decoder.held.clear();
+    return held;
+}
+
+} // namespace kestrel
