@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,10 @@ constexpr int NO_BYTE = -1;
 // The longest string of the door's original platform; a longer line or item
 // keeps this much and the rest of it is skipped, so no file exhausts memory.
 constexpr std::size_t MAX_TEXT_LENGTH = 32767;
+// Nodes hold a shared file's lock for one read or write: a short sleep
+// between tries finds it free soon after, where a blocking lock would wait
+// for ever on a node that was stopped while holding it.
+constexpr auto LOCK_RETRY = std::chrono::milliseconds(5);
 
 struct OpenFile {
     int fd = -1; // -1 for a memory file, whose bytes are all in buffer
@@ -362,6 +369,25 @@ void file_write(FileHandle handle, const std::string& bytes)
 {
     if (int failure = write_fully(open_file(handle).fd, bytes); failure != 0)
         raise_errno_failure(failure);
+}
+
+void file_lock(FileHandle handle, FileLock kind)
+{
+    const int fd = open_file(handle).fd;
+    if (fd < 0)
+        return;
+    const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FILE_LOCK_WAIT_MS);
+    while (::flock(fd, operation) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            raise_errno_failure(errno);
+        if (std::chrono::steady_clock::now() >= give_up)
+            raise_runtime_error(ERR_PERMISSION_DENIED);
+        std::this_thread::sleep_for(LOCK_RETRY);
+    }
 }
 
 void file_close(FileHandle handle)

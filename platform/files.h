@@ -56,6 +56,16 @@ std::string file_read_record(FileHandle handle, std::size_t size);
 // The bytes in one write; a short write (disk full) raises its failure.
 void file_write(FileHandle handle, const std::string& bytes);
 
+// For a file that nodes share: an advisory lock on the whole file, held
+// until the handle is closed. Shared to read (any number of nodes at once),
+// exclusive to write (one node, and no reader meanwhile), so no node reads a
+// line another is still writing or writes into another's. A lock that
+// another node holds is waited for at most FILE_LOCK_WAIT_MS, then 70
+// (Permission denied) is raised. A memory file needs none.
+enum class FileLock { shared, exclusive };
+constexpr int FILE_LOCK_WAIT_MS = 2000;
+void file_lock(FileHandle handle, FileLock kind);
+
 void file_close(FileHandle handle);
 void files_close_all();
 int files_open_count();
