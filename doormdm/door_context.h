@@ -23,7 +23,11 @@ public:
         text_.resize(N, ' ');
         return *this;
     }
+    // The whole field, padding included, as the drop file's width keeps it.
     const std::string& str() const { return text_; }
+    // The text without the blanks that pad it (blanks inside it stay), as a
+    // door shows it: "Hello, " + door.user_name.trimmed().
+    std::string trimmed() const { return text_.substr(0, text_.find_last_not_of(' ') + 1); }
     bool operator==(std::string_view other) const { return text_ == other; }
 
 private:

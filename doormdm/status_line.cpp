@@ -45,9 +45,7 @@ std::int16_t minutes_left()
 
 std::string status_left_part()
 {
-    std::string name = door.user_name.str();
-    name.erase(name.find_last_not_of(' ') + 1);
-    std::string left = name + PIECE_SEPARATOR;
+    std::string left = door.user_name.trimmed() + PIECE_SEPARATOR;
     if (door.caller_baud != 0)
         left += long_text(door.caller_baud) + " Baud";
     else

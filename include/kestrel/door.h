@@ -7,7 +7,7 @@
 //   int main(int argc, char** argv)
 //   {
 //       return door_run(argc, argv, "MY DOOR 1.00", [] {
-//           door_print("Hello, " + door.user_name.str());
+//           door_print("Hello, " + door.user_name.trimmed());
 //           press_any_key();
 //       });
 //   }
