@@ -28,6 +28,7 @@
 #include "kestrel/doormdm/status_line.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/files.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/caller_line.h"

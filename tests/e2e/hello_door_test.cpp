@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,8 +25,7 @@ const std::string ANSWER = "Pleased to meet you, Nighthawk!";
 
 fs::path hello_door_binary()
 {
-    const char* outside = std::getenv("KESTREL_HELLO_DOOR");
-    return outside != nullptr ? fs::path(outside) : fs::path(HELLO_DOOR_BINARY);
+    return example_door_binary("KESTREL_HELLO_DOOR", HELLO_DOOR_BINARY);
 }
 
 bool snapshot_shows(const Snapshot& snapshot, const std::string& text)

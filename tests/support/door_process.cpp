@@ -434,6 +434,13 @@ Snapshot read_snapshot(const std::filesystem::path& path)
     return parse_snapshot(text.str());
 }
 
+std::filesystem::path example_door_binary(const char* variable,
+                                          const std::filesystem::path& built)
+{
+    const char* outside = std::getenv(variable);
+    return outside != nullptr ? std::filesystem::path(outside) : built;
+}
+
 double seconds_since(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();

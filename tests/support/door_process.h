@@ -169,6 +169,11 @@ struct Snapshot {
 Snapshot parse_snapshot(const std::string& text);
 Snapshot read_snapshot(const std::filesystem::path& path);
 
+// An example door to run: the build outside the tree that variable names
+// (make check's installed-library check sets it), else the tree's own.
+std::filesystem::path example_door_binary(const char* variable,
+                                          const std::filesystem::path& built);
+
 // Seconds since a moment of the test's own.
 double seconds_since(std::chrono::steady_clock::time_point since);
 // The seconds a door took to end since since: recorded as the test's
