@@ -97,10 +97,11 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The same files as two Debian packages under /usr, in $(DEB_BUILD):
-# kestrel (the door) and kestrel-dev (the library).
+# kestrel (the door) and kestrel-dev (the library, with the door author's
+# guide and the example doors in its own share/doc/kestrel-dev).
 deb: deb-deps
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DKESTREL_TESTS=OFF \
-		-DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_INSTALL_PREFIX=/usr -DKESTREL_DEV_DOCDIR=share/doc/kestrel-dev \
 		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j$(JOBS)

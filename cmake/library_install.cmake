@@ -45,3 +45,18 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KestrelConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/KestrelConfig.cmake
               ${PROJECT_BINARY_DIR}/KestrelConfigVersion.cmake
         DESTINATION ${KESTREL_CMAKE_DIR} COMPONENT dev)
+
+# The door author's guide, the example doors and the sample node to try them
+# on. make install puts them in share/doc/kestrel beside the door's own;
+# make deb in the kestrel-dev package's share/doc/kestrel-dev, since two
+# packages may not ship one file.
+set(KESTREL_DEV_DOCDIR ${CMAKE_INSTALL_DOCDIR}
+    CACHE STRING "Where the door author's guide and the example doors are installed")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/door-authors.md DESTINATION ${KESTREL_DEV_DOCDIR}
+        COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/hello_door.cpp
+              ${PROJECT_SOURCE_DIR}/examples/oneliners.cpp
+              ${PROJECT_SOURCE_DIR}/examples/welcome.ans
+        DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
+        DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)

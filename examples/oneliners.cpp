@@ -101,8 +101,10 @@ void show_line(const std::string& line)
 
 void show_wall(const std::string& wall_path)
 {
-    if (door.ansi_enabled)
+    if (door.ansi_enabled) {
         door_cls();
+        door_locate(1, 1);
+    }
     door_print(centre_text(TITLE_COLOUR + " The One-Liners Wall " + PLAIN_COLOUR));
     door_newlines(2);
     const std::deque<std::string> lines = last_lines(wall_path);

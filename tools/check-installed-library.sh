@@ -1,7 +1,11 @@
 #!/bin/sh
 # The library as a door author outside the tree gets it: installed into a
-# scratch prefix, examples/hello_door.cpp built against it with pkg-config and
-# with find_package(Kestrel), and each build run end to end by the door tests.
+# scratch prefix; the example doors (examples/hello_door.cpp,
+# examples/oneliners.cpp) and a door with folders and function names of its
+# own like the library's (tests/installed/own_headers) built against it with
+# pkg-config and with find_package(Kestrel); each example build run end to
+# end by its door tests, the other door run on the sample node; and door.h
+# under C++17 stopping with its one message.
 #
 #   tools/check-installed-library.sh BUILD_DIR
 set -eu
@@ -10,23 +14,53 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
+examples=$source_dir/examples
+own_headers=$source_dir/tests/installed/own_headers
 
 # Installed in one place and used from another: nothing may hold the prefix.
 cmake --install "$build" --prefix "$scratch/installed" >/dev/null
 mv "$scratch/installed" "$prefix"
 
 pc_dir=$(dirname "$(find "$prefix" -name kestrel.pc)")
+cflags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags kestrel)
+libs=$(PKG_CONFIG_PATH=$pc_dir pkg-config --libs kestrel)
 mkdir -p "$scratch/pkg-config"
-# shellcheck disable=SC2046
-g++ -std=c++20 -Wall -Wextra -Werror "$source_dir/examples/hello_door.cpp" \
-    $(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs kestrel) \
-    -o "$scratch/pkg-config/hello_door"
+# shellcheck disable=SC2086
+for door in hello_door oneliners; do
+    g++ -std=c++20 -Wall -Wextra -Werror "$examples/$door.cpp" $cflags $libs \
+        -o "$scratch/pkg-config/$door"
+done
+# The door's own folders come after the library's flags, so a library folder
+# on the path would be found first.
+# shellcheck disable=SC2086
+g++ -std=c++20 -Wall -Wextra -Werror $cflags -I"$own_headers" "$own_headers/door.cpp" \
+    "$own_headers/own.cpp" $libs -o "$scratch/pkg-config/own_headers_door"
 
 cmake -S "$source_dir/tests/installed" -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DDOOR_SOURCE="$source_dir/examples/hello_door.cpp" >/dev/null
+    -DEXAMPLES="$examples" >/dev/null
 cmake --build "$scratch/cmake" >/dev/null
 
-for door in "$scratch/pkg-config/hello_door" "$scratch/cmake/hello_door"; do
-    echo "Running the door tests on $door"
-    KESTREL_HELLO_DOOR=$door "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*'
+# An older standard: the first error is door.h's, naming C++20.
+# shellcheck disable=SC2086
+if echo '#include <kestrel/door.h>' | g++ -std=c++17 -fsyntax-only -x c++ - $cflags \
+    2>"$scratch/c++17.txt"; then
+    echo "door.h compiled under C++17" >&2
+    exit 1
+fi
+if ! grep -m1 'error' "$scratch/c++17.txt" | grep -q 'needs C++20'; then
+    echo "door.h under C++17 did not stop with its message:" >&2
+    cat "$scratch/c++17.txt" >&2
+    exit 1
+fi
+
+for build_kind in pkg-config cmake; do
+    doors=$scratch/$build_kind
+    echo "Running the door tests on the doors built with $build_kind"
+    KESTREL_HELLO_DOOR=$doors/hello_door KESTREL_ONELINERS_DOOR=$doors/oneliners \
+        "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*:*Oneliners*'
+    node=$scratch/node-$build_kind
+    cp -R "$examples/node" "$node"
+    (cd "$node" && KESTREL_CONSOLE=none KESTREL_SCREEN_DUMP=screen.txt \
+        "$doors/own_headers_door" CHAIN.TXT </dev/null >/dev/null)
+    grep -q "The door's own files.h, port 2" "$node/screen.txt"
 done

@@ -16,6 +16,12 @@
 // or, in CMake, find_package(Kestrel) and link Kestrel::door.
 #pragma once
 
+// Under an older standard the library's headers would fail deep inside;
+// this says why, once, and includes none of them.
+#if __cplusplus < 202002L
+#error "The KESTREL door library needs C++20: compile with -std=c++20 (CMake: link Kestrel::door)"
+#else
+
 #include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/doormdm/door32_sys.h"
 #include "kestrel/doormdm/door_context.h"
@@ -45,3 +51,5 @@
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/text_file.h"
 #include "kestrel/veldcom/text_services.h"
+
+#endif

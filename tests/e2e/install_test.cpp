@@ -112,6 +112,24 @@ TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
         EXPECT_EQ(read_file(prefix / path).find("/opt/kestrel"), std::string::npos) << path;
 }
 
+// Beside the library, the door author's guide and the example doors with the
+// sample node they run on, as they are in the tree.
+TEST(InstallTest, TheGuideAndTheExampleDoorsAreInstalledWithTheLibrary)
+{
+    ScratchDir stage;
+    const fs::path doc = install_into(stage) / "share/doc/kestrel";
+    const fs::path source = KESTREL_SOURCE_DIR;
+    for (const auto& [installed, tree] :
+         {std::pair{"door-authors.md", "docs/door-authors.md"},
+          std::pair{"examples/hello_door.cpp", "examples/hello_door.cpp"},
+          std::pair{"examples/oneliners.cpp", "examples/oneliners.cpp"},
+          std::pair{"examples/welcome.ans", "examples/welcome.ans"},
+          std::pair{"examples/node/CHAIN.TXT", "examples/node/CHAIN.TXT"}}) {
+        ASSERT_TRUE(fs::is_regular_file(doc / installed)) << installed;
+        EXPECT_EQ(read_file(doc / installed), read_file(source / tree)) << installed;
+    }
+}
+
 // The README's recipe: the installed door on a copy of the installed sample
 // node, locally on the sysop's terminal, shows the whole page.
 TEST(InstallTest, TheInstalledDoorRunsOnTheInstalledSampleNode)
