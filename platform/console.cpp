@@ -33,53 +33,7 @@ constexpr int STALLED_MS = 100;
 constexpr auto LAST_PAINT_LIMIT = std::chrono::seconds(1);
 constexpr std::string_view TERMINAL_DEFAULTS = "\x1b[0m\x1b[?25h";
 
-struct Terminal {
-    int input_fd = -1;
-    // Never blocks: a terminal that does not read must not hold the door up.
-    int output_fd = -1;
-    bool owns_input_fd = false; // opened by the console, so ours to close
-    bool owns_output_fd = false;
-    int output_flags_to_restore = UNKNOWN; // set when O_NONBLOCK had to be added
-    // The door's controlling terminal: its hang-up sends the door SIGHUP.
-    bool controls_door = false;
-    termios saved_mode{};
-};
-
-// What the terminal shows now, so a flush sends only what changed.
-struct Painted {
-    std::array<ScreenCell, SCREEN_ROWS * SCREEN_COLUMNS> cells{};
-    bool valid = false;
-    int rows = 0; // the part of the model the terminal has room for
-    int columns = 0;
-    int pen = UNKNOWN;        // attribute the terminal draws in
-    int cursor_row = UNKNOWN; // where the terminal's cursor stands
-    int cursor_column = UNKNOWN;
-    int cursor_shown = UNKNOWN;
-    unsigned bells = 0;
-    unsigned long cell_writes = 0; // the model's count when last painted
-};
-
-struct Console {
-    bool open = false;
-    Terminal terminal;
-    Painted painted;
-    // Painting the terminal has not taken yet. Nothing more is painted while
-    // it holds bytes, so the changes wait in the model and this stays within
-    // one screen's painting.
-    std::string unwritten;
-    double last_flush = 0.0;
-};
-
-Console console;
-bool restore_registered = false;
-// The controlling terminal hung up and was dropped; the SIGHUP that brings
-// is the console's.
-bool hangup_sends_signal = false;
-// The console was dropped since it was opened: a local run has nobody left.
-bool console_lost = false;
-// Standard input/output may be the caller's line, so they are not the console
-// before the line is settled.
-bool stdio_held_for_caller = false;
+ConsoleState console;
 
 // The named line (--line=, KESTREL_LINE) stands for every port; without it,
 // each KESTREL_COM<n>.
@@ -104,7 +58,7 @@ bool line_variable_names_stdio()
 // Standard output is shared with the board, so it is opened again for the
 // console's own non-blocking writes; only where that fails is O_NONBLOCK set
 // on it, and taken off again when the console closes.
-void give_nonblocking_output(Terminal& terminal)
+void give_nonblocking_output(ConsoleTerminal& terminal)
 {
     const std::string again = "/proc/self/fd/" + std::to_string(STDOUT_FILENO);
     const int fd = open(again.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -123,18 +77,18 @@ void give_nonblocking_output(Terminal& terminal)
         terminal.output_flags_to_restore = flags;
 }
 
-std::optional<Terminal> terminal_on_stdio()
+std::optional<ConsoleTerminal> terminal_on_stdio()
 {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return std::nullopt;
-    Terminal terminal;
+    ConsoleTerminal terminal;
     terminal.input_fd = STDIN_FILENO;
     terminal.output_fd = STDOUT_FILENO;
     give_nonblocking_output(terminal);
     return terminal;
 }
 
-std::optional<Terminal> terminal_named(const std::string& path)
+std::optional<ConsoleTerminal> terminal_named(const std::string& path)
 {
     if (path.empty() || path == "none")
         return std::nullopt;
@@ -145,21 +99,21 @@ std::optional<Terminal> terminal_named(const std::string& path)
         close(fd);
         return std::nullopt;
     }
-    Terminal terminal;
+    ConsoleTerminal terminal;
     terminal.input_fd = fd;
     terminal.output_fd = fd;
     terminal.owns_input_fd = true;
     return terminal;
 }
 
-std::optional<Terminal> choose_terminal(ConsoleChoice choice)
+std::optional<ConsoleTerminal> choose_terminal(ConsoleChoice choice)
 {
     switch (choice) {
     case ConsoleChoice::from_environment:
     case ConsoleChoice::from_environment_line_unsettled:
         if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
             return terminal_named(*named);
-        if (stdio_held_for_caller)
+        if (console.stdio_held_for_caller)
             return std::nullopt;
         return terminal_on_stdio();
     case ConsoleChoice::standard_io:
@@ -172,7 +126,7 @@ std::optional<Terminal> choose_terminal(ConsoleChoice choice)
 
 // Keys come as typed, one at a time, with no echo and no signals; output
 // processing stays as it was, so other writers to the terminal still work.
-bool make_raw(Terminal& terminal)
+bool make_raw(ConsoleTerminal& terminal)
 {
     if (tcgetattr(terminal.input_fd, &terminal.saved_mode) != 0)
         return false;
@@ -187,7 +141,7 @@ bool make_raw(Terminal& terminal)
 }
 
 // Hands back the descriptors; the terminal itself is not touched.
-void release_terminal(Terminal& terminal)
+void release_terminal(ConsoleTerminal& terminal)
 {
     process_forget_as_found(terminal.input_fd);
     if (terminal.output_flags_to_restore != UNKNOWN) {
@@ -202,18 +156,18 @@ void release_terminal(Terminal& terminal)
 
 void forget_terminal()
 {
-    release_terminal(console.terminal);
-    console = Console{};
+    release_terminal(console.mirror.terminal);
+    console.mirror = ConsoleMirror{};
 }
 
 // Gives the terminal what it takes now, without waiting; the rest stays for
 // a later flush. A terminal that fails (hung up, gone) is dropped.
 void write_unwritten()
 {
-    std::string& unwritten = console.unwritten;
-    while (console.open && !unwritten.empty()) {
+    std::string& unwritten = console.mirror.unwritten;
+    while (console.mirror.open && !unwritten.empty()) {
         const ssize_t written =
-            write(console.terminal.output_fd, unwritten.data(), unwritten.size());
+            write(console.mirror.terminal.output_fd, unwritten.data(), unwritten.size());
         if (written > 0) {
             unwritten.erase(0, static_cast<std::size_t>(written));
             continue;
@@ -231,9 +185,9 @@ void paint_last_screen()
 {
     const auto give_up = std::chrono::steady_clock::now() + LAST_PAINT_LIMIT;
     console_flush();
-    while (console.open && !console.unwritten.empty() &&
+    while (console.mirror.open && !console.mirror.unwritten.empty() &&
            std::chrono::steady_clock::now() < give_up) {
-        pollfd ready{console.terminal.output_fd, POLLOUT, 0};
+        pollfd ready{console.mirror.terminal.output_fd, POLLOUT, 0};
         if (poll(&ready, 1, STALLED_MS) == 0)
             return;
         console_flush();
@@ -276,24 +230,25 @@ void fit_to_terminal_size(std::string& out)
     int rows = SCREEN_ROWS;
     int columns = SCREEN_COLUMNS;
     winsize size{};
-    if (ioctl(console.terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+    if (ioctl(console.mirror.terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
         size.ws_col > 0) {
         rows = std::min<int>(rows, size.ws_row);
         columns = std::min<int>(columns, size.ws_col);
     }
-    if (console.painted.valid && rows == console.painted.rows && columns == console.painted.columns)
+    if (console.mirror.painted.valid && rows == console.mirror.painted.rows &&
+        columns == console.mirror.painted.columns)
         return;
     out += "\x1b[0m\x1b[2J";
-    console.painted.valid = false;
-    console.painted.rows = rows;
-    console.painted.columns = columns;
-    console.painted.pen = UNKNOWN;
-    console.painted.cursor_row = UNKNOWN;
+    console.mirror.painted.valid = false;
+    console.mirror.painted.rows = rows;
+    console.mirror.painted.columns = columns;
+    console.mirror.painted.pen = UNKNOWN;
+    console.mirror.painted.cursor_row = UNKNOWN;
 }
 
 void paint_cell(std::string& out, int row, int column, const ScreenCell& cell)
 {
-    Painted& painted = console.painted;
+    ConsolePainted& painted = console.mirror.painted;
     if (painted.cursor_row != row || painted.cursor_column != column)
         append_cursor_position(out, row, column);
     if (painted.pen != cell.attribute) {
@@ -318,7 +273,7 @@ bool row_unchanged(const ScreenCell* model_row, const ScreenCell* painted_row, i
 
 void paint_changed_cells(std::string& out)
 {
-    Painted& painted = console.painted;
+    ConsolePainted& painted = console.mirror.painted;
     if (painted.valid && painted.cell_writes == local_screen().cell_writes)
         return;
     painted.cell_writes = local_screen().cell_writes;
@@ -342,7 +297,7 @@ void paint_changed_cells(std::string& out)
 
 void place_cursor(std::string& out)
 {
-    Painted& painted = console.painted;
+    ConsolePainted& painted = console.mirror.painted;
     const int row = std::min(screen_cursor_row(), painted.rows);
     const int column = std::min(screen_cursor_column(), painted.columns);
     if (painted.cursor_row != row || painted.cursor_column != column) {
@@ -360,15 +315,9 @@ void place_cursor(std::string& out)
 void sound_new_bells(std::string& out)
 {
     const unsigned rung = local_screen().bells;
-    if (rung > console.painted.bells)
-        out.append(rung - console.painted.bells, '\a');
-    console.painted.bells = rung;
-}
-
-void restore_at_finish()
-{
-    restore_registered = false;
-    console_close();
+    if (rung > console.mirror.painted.bells)
+        out.append(rung - console.mirror.painted.bells, '\a');
+    console.mirror.painted.bells = rung;
 }
 
 } // namespace
@@ -376,12 +325,12 @@ void restore_at_finish()
 void console_open(ConsoleChoice choice)
 {
     console_close();
-    stdio_held_for_caller =
+    console.stdio_held_for_caller =
         choice == ConsoleChoice::from_environment_line_unsettled ||
         (choice == ConsoleChoice::from_environment && line_variable_names_stdio());
-    if (stdio_held_for_caller)
+    if (console.stdio_held_for_caller)
         process_set_stderr_is_line(true);
-    std::optional<Terminal> terminal = choose_terminal(choice);
+    std::optional<ConsoleTerminal> terminal = choose_terminal(choice);
     if (!terminal)
         return;
     if (!make_raw(*terminal)) {
@@ -389,45 +338,47 @@ void console_open(ConsoleChoice choice)
         return;
     }
     terminal->controls_door = tcgetsid(terminal->input_fd) >= 0;
-    console.open = true;
-    console.terminal = *terminal;
-    console.painted.bells = local_screen().bells;
-    if (!restore_registered) {
-        process_on_finish(restore_at_finish);
-        restore_registered = true;
-    }
+    console.mirror.open = true;
+    console.mirror.terminal = *terminal;
+    console.mirror.painted.bells = local_screen().bells;
+    process_on_finish(FinishStep::last_screen, console_flush);
+    process_on_finish(FinishStep::hand_back, console_close);
     console_flush();
 }
 
 void console_close()
 {
-    hangup_sends_signal = false;
-    console_lost = false;
-    if (!console.open)
+    console.hangup_sends_signal = false;
+    console.lost = false;
+    if (!console.mirror.open)
         return;
     paint_last_screen();
     // The sysop's terminal goes back with its own colours and its cursor.
-    if (console.open) {
-        console.unwritten.append(TERMINAL_DEFAULTS);
+    if (console.mirror.open) {
+        console.mirror.unwritten.append(TERMINAL_DEFAULTS);
         write_unwritten();
     }
-    if (console.open)
-        tcsetattr(console.terminal.input_fd, TCSANOW, &console.terminal.saved_mode);
+    if (console.mirror.open)
+        tcsetattr(console.mirror.terminal.input_fd, TCSANOW, &console.mirror.terminal.saved_mode);
     forget_terminal();
 }
 
 void console_reset()
 {
     console_close();
-    restore_registered = false;
-    stdio_held_for_caller = false;
+    console = ConsoleState{};
+}
+
+const ConsoleState& console_state()
+{
+    return console;
 }
 
 void console_stdio_is_not_line()
 {
-    if (!stdio_held_for_caller)
+    if (!console.stdio_held_for_caller)
         return;
-    stdio_held_for_caller = false;
+    console.stdio_held_for_caller = false;
     process_set_stderr_is_line(false);
     if (!process_env("KESTREL_CONSOLE"))
         console_open(ConsoleChoice::standard_io);
@@ -435,49 +386,51 @@ void console_stdio_is_not_line()
 
 bool console_is_open()
 {
-    return console.open;
+    return console.mirror.open;
 }
 
 int console_input_fd()
 {
-    return console.open ? console.terminal.input_fd : -1;
+    return console.mirror.open ? console.mirror.terminal.input_fd : -1;
 }
 
 void console_drop()
 {
-    if (!console.open)
+    if (!console.mirror.open)
         return;
-    hangup_sends_signal = console.terminal.controls_door;
-    console_lost = true;
+    console.hangup_sends_signal = console.mirror.terminal.controls_door;
+    console.lost = true;
     forget_terminal();
 }
 
 bool console_was_dropped()
 {
-    return console_lost;
+    return console.lost;
 }
 
 bool console_take_hangup()
 {
-    const bool taken = hangup_sends_signal;
-    hangup_sends_signal = false;
+    const bool taken = console.hangup_sends_signal;
+    console.hangup_sends_signal = false;
     return taken;
 }
 
 int console_pending_output_fd()
 {
-    return console.open && !console.unwritten.empty() ? console.terminal.output_fd : -1;
+    return console.mirror.open && !console.mirror.unwritten.empty()
+               ? console.mirror.terminal.output_fd
+               : -1;
 }
 
 void console_flush()
 {
-    if (!console.open)
+    if (!console.mirror.open)
         return;
-    console.last_flush = clock_monotonic();
+    console.mirror.last_flush = clock_monotonic();
     write_unwritten();
-    if (!console.open || !console.unwritten.empty())
+    if (!console.mirror.open || !console.mirror.unwritten.empty())
         return;
-    std::string& out = console.unwritten;
+    std::string& out = console.mirror.unwritten;
     fit_to_terminal_size(out);
     paint_changed_cells(out);
     place_cursor(out);
@@ -487,7 +440,8 @@ void console_flush()
 
 void console_flush_if_due()
 {
-    if (console.open && clock_monotonic() - console.last_flush >= FLUSH_INTERVAL_SECONDS)
+    if (console.mirror.open &&
+        clock_monotonic() - console.mirror.last_flush >= FLUSH_INTERVAL_SECONDS)
         console_flush();
 }
 

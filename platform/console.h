@@ -8,7 +8,13 @@
 // and standard error counts as the caller's, until the run turns out local.
 #pragma once
 
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
+
+#include <array>
 #include <string>
+
+#include <termios.h>
 
 namespace kestrel {
 
@@ -26,9 +32,6 @@ enum class ConsoleChoice {
 // switches to the new choice.
 void console_open(ConsoleChoice choice);
 void console_close();
-// Closes the console and forgets its choice and its registered restore, for
-// a fresh start within the process.
-void console_reset();
 
 // The caller's line is not standard input/output (a local run opens none, or
 // the drop file named another line): standard input/output held back for a
@@ -60,5 +63,69 @@ void console_flush();
 int console_pending_output_fd();
 // Flushes when the last flush is 50 ms or more ago; called during output.
 void console_flush_if_due();
+
+// All the console keeps: the terminal it mirrors to and what that shows,
+// and what became of the console.
+struct ConsoleTerminal {
+    int input_fd = -1;
+    // Never blocks: a terminal that does not read must not hold the door up.
+    int output_fd = -1;
+    bool owns_input_fd = false; // opened by the console, so ours to close
+    bool owns_output_fd = false;
+    int output_flags_to_restore = -1; // set when O_NONBLOCK had to be added
+    // The door's controlling terminal: its hang-up sends the door SIGHUP.
+    bool controls_door = false;
+    termios saved_mode{};
+    bool operator==(const ConsoleTerminal&) const = default;
+};
+
+// What the terminal shows now, so a flush sends only what changed (-1:
+// not known).
+struct ConsolePainted {
+    std::array<ScreenCell, SCREEN_ROWS * SCREEN_COLUMNS> cells{};
+    bool valid = false;
+    int rows = 0; // the part of the model the terminal has room for
+    int columns = 0;
+    int pen = -1;        // attribute the terminal draws in
+    int cursor_row = -1; // where the terminal's cursor stands
+    int cursor_column = -1;
+    int cursor_shown = -1;
+    unsigned bells = 0;
+    unsigned long cell_writes = 0; // the model's count when last painted
+    bool operator==(const ConsolePainted&) const = default;
+};
+
+// The open console; all of it goes when the console closes or is dropped.
+struct ConsoleMirror {
+    bool open = false;
+    ConsoleTerminal terminal;
+    ConsolePainted painted;
+    // Painting the terminal has not taken yet. Nothing more is painted while
+    // it holds bytes, so the changes wait in the model and this stays within
+    // one screen's painting.
+    std::string unwritten;
+    double last_flush = 0.0;
+    bool operator==(const ConsoleMirror&) const = default;
+};
+
+struct ConsoleState {
+    ConsoleMirror mirror;
+    // The controlling terminal hung up and was dropped; the SIGHUP that
+    // brings is the console's.
+    bool hangup_sends_signal = false;
+    // The console was dropped since it was opened: a local run has nobody
+    // left.
+    bool lost = false;
+    // Standard input/output may be the caller's line, so they are not the
+    // console before the line is settled.
+    bool stdio_held_for_caller = false;
+    bool operator==(const ConsoleState&) const = default;
+};
+
+// Closes the console and forgets its choice, for a fresh start within the
+// process.
+void console_reset();
+// To read, for the reset's test.
+const ConsoleState& console_state();
 
 } // namespace kestrel

@@ -1,17 +1,13 @@
 #include "kestrel/platform/process.h"
 
-#include "kestrel/platform/console.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/snapshot.h"
 
 #include <algorithm>
-#include <array>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,40 +18,20 @@ namespace {
 
 constexpr std::string_view LINE_ARGUMENT = "--line=";
 
-std::vector<std::string> arguments;
-// The name the program was started by, for its messages on standard error.
-std::string program_name = "kestrel";
-std::string command_line;
-std::optional<std::string> line_argument;
-std::vector<RestoreAction> restore_actions;
-// Read by signal handlers: stderr_is_line with it.
-volatile std::sig_atomic_t stderr_is_line = 0;
-
-// What the last resort puts back. A slot is filled before its descriptor
-// makes it visible, so a handler never reads half of one.
-struct AsFound {
-    volatile int fd = -1;
-    bool has_settings = false;
-    termios settings{};
-    int status_flags = -1;
-};
-constexpr std::size_t MAX_AS_FOUND = 8;
-std::array<AsFound, MAX_AS_FOUND> as_found;
+ProcessState process;
 
 // Fatal by default and catchable; SIGTERM, SIGINT and SIGHUP end the door
 // its own way, and SIGPIPE and SIGXFSZ are ignored.
 constexpr std::array FATAL_SIGNALS = {SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
                                       SIGFPE,  SIGSEGV, SIGUSR1,   SIGUSR2, SIGALRM,
                                       SIGSYS,  SIGXCPU, SIGVTALRM, SIGPWR,  SIGSTKFLT};
-std::array<struct sigaction, FATAL_SIGNALS.size()> previous_actions{};
-std::terminate_handler previous_terminate = nullptr;
-bool last_resort_installed = false;
+constexpr std::size_t SIGNAL_STACK_BYTES = 65536;
 
 // Async-signal-safe: tcsetattr and fcntl only, last noted first.
 void put_back_as_found()
 {
     for (std::size_t i = MAX_AS_FOUND; i-- > 0;) {
-        const AsFound& found = as_found[i];
+        const AsFound& found = process.last_resort.as_found[i];
         const int fd = found.fd;
         if (fd < 0)
             continue;
@@ -69,7 +45,7 @@ void put_back_as_found()
 std::size_t slot_of(int fd)
 {
     for (std::size_t i = 0; i < MAX_AS_FOUND; ++i)
-        if (as_found[i].fd == fd)
+        if (process.last_resort.as_found[i].fd == fd)
             return i;
     return MAX_AS_FOUND;
 }
@@ -83,7 +59,7 @@ void die_of_signal(int number, siginfo_t* info, void*)
     put_back_as_found();
     for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
         if (FATAL_SIGNALS[i] == number)
-            sigaction(number, &previous_actions[i], nullptr);
+            sigaction(number, &process.last_resort.previous_actions[i].action, nullptr);
     if (info == nullptr || info->si_code <= 0)
         raise(number);
 }
@@ -93,25 +69,56 @@ void die_of_signal(int number, siginfo_t* info, void*)
 [[noreturn]] void die_terminated()
 {
     put_back_as_found();
-    if (stderr_is_line == 0 && previous_terminate != nullptr)
-        previous_terminate();
+    if (process.stderr_is_line == 0 && process.last_resort.previous_terminate != nullptr)
+        process.last_resort.previous_terminate();
     std::abort();
 }
 
 // Room to run the handler on when the stack itself overflowed.
 void give_signals_a_stack()
 {
-    static std::array<char, 65536> stack;
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
         return;
+    process.last_resort.signal_stack.resize(SIGNAL_STACK_BYTES);
     stack_t ours{};
-    ours.ss_sp = stack.data();
-    ours.ss_size = stack.size();
-    sigaltstack(&ours, nullptr);
+    ours.ss_sp = process.last_resort.signal_stack.data();
+    ours.ss_size = process.last_resort.signal_stack.size();
+    if (sigaltstack(&ours, nullptr) != 0)
+        process.last_resort.signal_stack.clear();
+}
+
+// The handlers and the signal stack as they were found.
+void take_down_last_resort()
+{
+    if (process.last_resort.previous_actions.empty())
+        return;
+    std::set_terminate(process.last_resort.previous_terminate);
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
+        sigaction(FATAL_SIGNALS[i], &process.last_resort.previous_actions[i].action, nullptr);
+    if (!process.last_resort.signal_stack.empty()) {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+}
+
+std::vector<FinishAction>& actions_of(FinishStep step)
+{
+    return process.finish_steps[static_cast<std::size_t>(step)];
 }
 
 } // namespace
+
+bool operator==(const termios& settings, const termios& other)
+{
+    return std::memcmp(&settings, &other, sizeof settings) == 0;
+}
+
+bool SignalAction::operator==(const SignalAction& other) const
+{
+    return std::memcmp(&action, &other.action, sizeof action) == 0;
+}
 
 void process_note_as_found(int fd, const termios* settings, int status_flags)
 {
@@ -120,7 +127,7 @@ void process_note_as_found(int fd, const termios* settings, int status_flags)
     const std::size_t free_slot = slot_of(-1);
     if (free_slot == MAX_AS_FOUND)
         return;
-    AsFound& found = as_found[free_slot];
+    AsFound& found = process.last_resort.as_found[free_slot];
     found.has_settings = settings != nullptr;
     if (settings != nullptr)
         found.settings = *settings;
@@ -132,65 +139,66 @@ void process_forget_as_found(int fd)
 {
     const std::size_t slot = slot_of(fd);
     if (fd >= 0 && slot != MAX_AS_FOUND)
-        as_found[slot].fd = -1;
+        process.last_resort.as_found[slot].fd = -1;
 }
 
 void process_install_last_resort()
 {
-    if (last_resort_installed)
+    if (!process.last_resort.previous_actions.empty())
         return;
-    last_resort_installed = true;
     give_signals_a_stack();
     struct sigaction action {};
     action.sa_sigaction = die_of_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
+    // Whole before a handler can read it.
+    process.last_resort.previous_actions.resize(FATAL_SIGNALS.size());
     for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
-        sigaction(FATAL_SIGNALS[i], &action, &previous_actions[i]);
-    previous_terminate = std::set_terminate(die_terminated);
+        sigaction(FATAL_SIGNALS[i], &action, &process.last_resort.previous_actions[i].action);
+    process.last_resort.previous_terminate = std::set_terminate(die_terminated);
 }
 
 void process_set_arguments(int argc, char** argv)
 {
-    arguments.clear();
-    command_line.clear();
-    line_argument.reset();
+    process.arguments.clear();
+    process.command_line.clear();
+    process.line_argument.reset();
     if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
         const std::string_view started_as = argv[0];
-        program_name = started_as.substr(started_as.rfind('/') + 1);
+        process.program_name = started_as.substr(started_as.rfind('/') + 1);
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with(LINE_ARGUMENT)) {
-            line_argument = argument.substr(LINE_ARGUMENT.size());
+            process.line_argument = argument.substr(LINE_ARGUMENT.size());
             continue;
         }
-        if (!arguments.empty())
-            command_line.push_back(' ');
-        arguments.emplace_back(argument);
-        command_line += argument;
+        if (!process.arguments.empty())
+            process.command_line.push_back(' ');
+        process.arguments.emplace_back(argument);
+        process.command_line += argument;
     }
 }
 
 const std::string& process_program_name()
 {
-    return program_name;
+    return process.program_name;
 }
 
 const std::vector<std::string>& process_arguments()
 {
-    return arguments;
+    return process.arguments;
 }
 
 const std::string& process_command_line()
 {
-    return command_line;
+    return process.command_line;
 }
 
 std::string process_command_line_upper()
 {
-    std::string text =
-        command_line.substr(std::min(command_line.find_first_not_of(' '), command_line.size()));
+    const std::string& line = process.command_line;
+    std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
     for (char& c : text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
@@ -208,59 +216,65 @@ std::optional<std::string> process_env(const char* name)
 
 std::optional<std::string> process_named_line()
 {
-    if (line_argument)
-        return line_argument;
+    if (process.line_argument)
+        return process.line_argument;
     return process_env("KESTREL_LINE");
 }
 
-void process_on_finish(RestoreAction action)
+void process_on_finish(FinishStep step, FinishAction action)
 {
-    restore_actions.push_back(action);
+    std::vector<FinishAction>& actions = actions_of(step);
+    if (std::find(actions.begin(), actions.end(), action) == actions.end())
+        actions.push_back(action);
 }
 
 void process_finish()
 {
-    // The sysop sees the last screen before the terminals are handed back.
-    console_flush();
-    screen_dump_if_asked();
-    while (!restore_actions.empty()) {
-        RestoreAction action = restore_actions.back();
-        restore_actions.pop_back();
+    for (FinishAction action : actions_of(FinishStep::last_screen))
+        action();
+    // Called on the way out: a snapshot that cannot be written is reported
+    // (never to a caller on standard error), and the terminals are still
+    // restored after it.
+    if (const std::optional<std::string> failure = screen_dump_if_asked();
+        failure && process.stderr_is_line == 0)
+        std::fprintf(stderr, "%s: %s\n", process.program_name.c_str(), failure->c_str());
+    std::vector<FinishAction>& hand_back = actions_of(FinishStep::hand_back);
+    while (!hand_back.empty()) {
+        FinishAction action = hand_back.back();
+        hand_back.pop_back();
         action();
     }
 }
 
 void process_set_stderr_is_line(bool is_line)
 {
-    stderr_is_line = is_line ? 1 : 0;
+    process.stderr_is_line = is_line ? 1 : 0;
 }
 
 bool process_stderr_is_line()
 {
-    return stderr_is_line != 0;
+    return process.stderr_is_line != 0;
 }
 
 void process_stop_plainly(const std::string& message)
 {
     screen_write(message);
     screen_newline();
-    if (stderr_is_line == 0)
-        std::fprintf(stderr, "%s: %s\n", program_name.c_str(), message.c_str());
+    if (process.stderr_is_line == 0)
+        std::fprintf(stderr, "%s: %s\n", process.program_name.c_str(), message.c_str());
     process_finish();
     std::exit(1);
 }
 
 void process_reset()
 {
-    arguments.clear();
-    program_name = "kestrel";
-    command_line.clear();
-    line_argument.reset();
-    restore_actions.clear();
-    stderr_is_line = 0;
-    // A note left over would keep a later note of the same number out.
-    for (AsFound& found : as_found)
-        found.fd = -1;
+    take_down_last_resort();
+    process = ProcessState{};
+}
+
+const ProcessState& process_state()
+{
+    return process;
 }
 
 } // namespace kestrel

@@ -1,6 +1,9 @@
 // The process around the door: command line, environment, the way out.
 #pragma once
 
+#include <array>
+#include <csignal>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,16 +35,24 @@ std::optional<std::string> process_env(const char* name);
 // arguments), else KESTREL_LINE; nullopt when neither names one.
 std::optional<std::string> process_named_line();
 
-// Restores every terminal and descriptor the door changed, flushes the sysop
-// console and writes the sysop snapshot. Safe to call more than once; each
-// way out of the program calls it.
-void process_finish();
+// The steps of the way out that other parts register, in the order
+// process_finish runs them; between the two the sysop snapshot is written
+// (screen_dump_if_asked).
+enum class FinishStep {
+    last_screen, // the sysop sees the last screen before anything goes back
+    // Each part that changed something outside the process (a terminal's
+    // mode, a descriptor's flags) puts it back, the last registered first.
+    hand_back,
+};
+using FinishAction = void (*)();
+constexpr std::size_t FINISH_STEP_COUNT = static_cast<std::size_t>(FinishStep::hand_back) + 1;
+// An action registered for its step already is not registered twice. A
+// last_screen action runs at every finish, a hand_back action once.
+void process_on_finish(FinishStep step, FinishAction action);
 
-// Each platform part that changes something outside the process (a terminal's
-// mode, a descriptor's flags) registers how to put it back; process_finish
-// runs them last registered first.
-using RestoreAction = void (*)();
-void process_on_finish(RestoreAction action);
+// Shows the last screen, writes the sysop snapshot, then hands everything
+// back. Safe to call more than once; each way out of the program calls it.
+void process_finish();
 
 // Where the process dies without its clean-up (a crash signal, std::terminate)
 // the terminals and descriptors still go back: each part that changes one
@@ -68,9 +79,59 @@ void process_install_last_resort();
 void process_set_stderr_is_line(bool is_line);
 bool process_stderr_is_line();
 
-// No command line, no restore registered and nothing noted as found (the
-// parts that registered or noted one are reset first), standard error not
-// the caller's. The last resort stays installed.
+// Terminal settings compared as stored, so the state structs that keep some
+// compare whole.
+bool operator==(const termios& settings, const termios& other);
+
+// A signal's action as the last resort found it, to put back.
+struct SignalAction {
+    struct sigaction action {};
+    bool operator==(const SignalAction& other) const;
+};
+
+// What the last resort puts back. A slot is filled before its descriptor
+// makes it visible, so a handler never reads half of one.
+struct AsFound {
+    volatile int fd = -1;
+    bool has_settings = false;
+    termios settings{};
+    int status_flags = -1;
+    bool operator==(const AsFound&) const = default;
+};
+constexpr std::size_t MAX_AS_FOUND = 8;
+
+struct LastResort {
+    std::array<AsFound, MAX_AS_FOUND> as_found{};
+    // The action each fatal signal had, while the last resort is installed.
+    std::vector<SignalAction> previous_actions;
+    std::terminate_handler previous_terminate = nullptr;
+    // Room to run a handler on when the stack itself overflowed; empty
+    // while the process has a signal stack of its own.
+    std::vector<char> signal_stack;
+    bool operator==(const LastResort&) const = default;
+};
+
+// All the process module keeps: the command line, the steps of the way out,
+// where standard error goes and the last resort.
+struct ProcessState {
+    std::vector<std::string> arguments;
+    // The name the program was started by, for its messages on standard error.
+    std::string program_name = "kestrel";
+    std::string command_line;
+    std::optional<std::string> line_argument; // the last --line=VALUE
+    std::array<std::vector<FinishAction>, FINISH_STEP_COUNT> finish_steps{};
+    // Read by signal handlers: process_stderr_is_line with it.
+    volatile std::sig_atomic_t stderr_is_line = 0;
+    LastResort last_resort;
+    bool operator==(const ProcessState&) const = default;
+};
+
+// No command line, no step registered, nothing noted as found (the parts
+// that registered or noted one are reset first), standard error not the
+// caller's, and the last resort taken down: the handlers and the signal stack
+// it found are back.
 void process_reset();
+// To read, for the reset's test.
+const ProcessState& process_state();
 
 } // namespace kestrel

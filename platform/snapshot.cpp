@@ -3,10 +3,9 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/glyphs.h"
-#include "kestrel/platform/process.h"
 #include "kestrel/platform/screen.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 namespace kestrel {
 
@@ -48,21 +47,17 @@ void screen_dump_to(const std::string& path)
     file_replace(path, screen_snapshot());
 }
 
-void screen_dump_if_asked()
+std::optional<std::string> screen_dump_if_asked()
 {
-    std::optional<std::string> path = process_env("KESTREL_SCREEN_DUMP");
-    if (!path || path->empty())
-        return;
-    // Called on the way out: a snapshot that cannot be written is reported
-    // (never to a caller on standard error), and the terminals are still
-    // restored after it.
+    const char* path = std::getenv("KESTREL_SCREEN_DUMP");
+    if (path == nullptr || *path == '\0')
+        return std::nullopt;
     try {
-        screen_dump_to(*path);
+        screen_dump_to(path);
     } catch (const RuntimeError& failure) {
-        if (!process_stderr_is_line())
-            std::fprintf(stderr, "%s: screen dump %s: %s\n", process_program_name().c_str(),
-                         path->c_str(), failure.what());
+        return std::string("screen dump ") + path + ": " + failure.what();
     }
+    return std::nullopt;
 }
 
 } // namespace kestrel

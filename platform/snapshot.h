@@ -2,6 +2,7 @@
 // names, for outside checks of what the sysop saw.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -13,7 +14,8 @@ std::string screen_snapshot();
 // Replaces the file atomically (temporary file, then rename).
 void screen_dump_to(const std::string& path);
 
-// Writes the snapshot when KESTREL_SCREEN_DUMP is set; every way out calls it.
-void screen_dump_if_asked();
+// Writes the snapshot when KESTREL_SCREEN_DUMP is set; every way out calls it
+// (process_finish). Returns what went wrong, for the caller to report.
+std::optional<std::string> screen_dump_if_asked();
 
 } // namespace kestrel

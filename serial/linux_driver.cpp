@@ -76,7 +76,6 @@ struct LinuxPort {
 
 LinuxPort port;
 bool watch_carrier = false;
-bool restore_registered = false;
 
 // 0-3 for COM1-COM4, given by number or base address; -1 for any other port.
 int com_index(std::int16_t port_number)
@@ -141,13 +140,6 @@ void close_port()
         port.line.backend->close(port.line);
     }
     port = LinuxPort{};
-}
-
-// Every way out of the program hands the line back as it was found.
-void restore_line_at_finish()
-{
-    restore_registered = false;
-    close_port();
 }
 
 std::int16_t modem_status_bits(int lines)
@@ -217,10 +209,8 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     wait_set_line_fd(port.line.in_fd);
     wait_set_line_on_timer(port.line.has_modem_lines);
     wait_set_line_begin(begin_wait);
-    if (!restore_registered) {
-        process_on_finish(restore_line_at_finish);
-        restore_registered = true;
-    }
+    // Every way out of the program hands the line back as it was found.
+    process_on_finish(FinishStep::hand_back, close_port);
 }
 
 // A line without modem lines has its carrier while the peer is connected; a
@@ -523,7 +513,6 @@ void linux_driver_reset()
 {
     close_port();
     watch_carrier = false;
-    restore_registered = false;
 }
 
 } // namespace kestrel
