@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -154,8 +155,17 @@ void release_terminal(ConsoleTerminal& terminal)
         close(terminal.input_fd);
 }
 
+void note_damage(const ScreenRect& cells)
+{
+    console.mirror.damage = console.mirror.damage.joined(cells);
+}
+
+// The console paints what the screen changed as it goes.
+const ScreenListener SCREEN_WATCH = {note_damage, console_flush_if_due};
+
 void forget_terminal()
 {
+    screen_listen(nullptr);
     release_terminal(console.mirror.terminal);
     console.mirror = ConsoleMirror{};
 }
@@ -271,13 +281,17 @@ bool row_unchanged(const ScreenCell* model_row, const ScreenCell* painted_row, i
                        static_cast<std::size_t>(columns) * sizeof(ScreenCell)) == 0;
 }
 
+// Only the rows the screen reported changed are looked at, unless the
+// terminal is to be painted whole.
 void paint_changed_cells(std::string& out)
 {
     ConsolePainted& painted = console.mirror.painted;
-    if (painted.valid && painted.cell_writes == local_screen().cell_writes)
+    const ScreenRect damage = std::exchange(console.mirror.damage, ScreenRect{});
+    if (painted.valid && damage.empty())
         return;
-    painted.cell_writes = local_screen().cell_writes;
-    for (int row = 1; row <= painted.rows; ++row) {
+    const int first_row = painted.valid ? damage.top : 1;
+    const int last_row = painted.valid ? std::min(damage.bottom, painted.rows) : painted.rows;
+    for (int row = first_row; row <= last_row; ++row) {
         const std::size_t row_start = static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS;
         const ScreenCell* model_row = &local_screen().cells[row_start];
         ScreenCell* painted_row = &painted.cells[row_start];
@@ -341,6 +355,7 @@ void console_open(ConsoleChoice choice)
     console.mirror.open = true;
     console.mirror.terminal = *terminal;
     console.mirror.painted.bells = local_screen().bells;
+    screen_listen(&SCREEN_WATCH);
     process_on_finish(FinishStep::last_screen, console_flush);
     process_on_finish(FinishStep::hand_back, console_close);
     console_flush();

@@ -91,7 +91,6 @@ struct ConsolePainted {
     int cursor_column = -1;
     int cursor_shown = -1;
     unsigned bells = 0;
-    unsigned long cell_writes = 0; // the model's count when last painted
     bool operator==(const ConsolePainted&) const = default;
 };
 
@@ -105,6 +104,8 @@ struct ConsoleMirror {
     // one screen's painting.
     std::string unwritten;
     double last_flush = 0.0;
+    // The model's cells that changed since the last painting.
+    ScreenRect damage;
     bool operator==(const ConsoleMirror&) const = default;
 };
 

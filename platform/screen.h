@@ -35,9 +35,39 @@ struct LocalScreen {
     int window_top = 1;
     int window_bottom = SCREEN_ROWS;
     unsigned bells = 0; // rings so far; the console sounds the new ones
-    // Counts the writes to the cells, so the console knows when a flush has
-    // no cell to look at.
-    unsigned long cell_writes = 0;
+    bool operator==(const LocalScreen&) const = default;
+};
+
+// Cells from row top, column left to row bottom, column right; top 0: none.
+struct ScreenRect {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool empty() const { return top == 0; }
+    // The smallest rectangle holding both.
+    ScreenRect joined(const ScreenRect& other) const;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Whoever shows the screen (the sysop console) is told of its changes, as
+// libvterm tells its screen's user: the cells that changed, and at the end of
+// each operation that changed cells, the cursor or the bells, that one is
+// over (a moment to show it).
+struct ScreenListener {
+    void (*damage)(const ScreenRect& cells);
+    void (*changed)();
+};
+// nullptr: nobody listens.
+void screen_listen(const ScreenListener* listener);
+
+// All the screen module keeps: the model, who listens, and the cells the
+// operation under way has changed so far.
+struct ScreenState {
+    LocalScreen model;
+    const ScreenListener* listener = nullptr;
+    ScreenRect unreported;
+    bool operator==(const ScreenState&) const = default;
 };
 
 // The one screen of the program, to read: it changes only through the
@@ -46,8 +76,10 @@ const LocalScreen& local_screen();
 const ScreenCell& screen_cell(int row, int column);
 
 // Back to the power-on state: blanks in grey on black, colour 7 on 0, cursor
-// at 1,1 and shown, window rows 1-25.
+// at 1,1 and shown, window rows 1-25; nobody listens.
 void screen_reset();
+// To read, for the reset's test.
+const ScreenState& screen_state();
 
 // Text at the cursor in the current colour, with the PC's control bytes (CR,
 // LF, BS, BEL, TAB); other bytes, NUL included, are drawn as glyphs. Wraps
