@@ -1,6 +1,7 @@
 // The built door on a caller's line that is a pseudo-terminal the test holds:
 // the line as the door sets it up and hands it back, a refused rate, and the
 // caller hanging up while the door waits.
+#include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
@@ -19,6 +20,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 const char* const PROMPT = "SLAP THAT KEY";
@@ -84,7 +87,7 @@ double children_processor_seconds()
 }
 
 struct RateCase {
-    const char* rate;
+    const char* name; // the drop file's rate
     speed_t speed;
     bool xon_xoff; // flow control 3 above 2400 bit/s
     bool rts_cts;
@@ -95,7 +98,7 @@ class LineRateTest : public CallerLineTest, public ::testing::WithParamInterface
 TEST_P(LineRateTest, TheLineIsRawAtTheDropFilesRateAndHandedBackAsFound)
 {
     const RateCase& c = GetParam();
-    DoorProcess door = start_door(c.rate);
+    DoorProcess door = start_door(c.name);
     ASSERT_TRUE(wait_for_prompt()) << door.output();
 
     termios set = line.slave_settings();
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LineRateTest,
                                            // The FOSSIL sets no rate above 38400: the line
                                            // keeps the board's rate and flow, made raw.
                                            RateCase{"57600", B4800, true, false}),
-                         [](const auto& info) { return std::string(info.param.rate); });
+                         CaseName{});
 
 TEST_F(CallerLineTest, ARateOf600IsRefusedAndLogged)
 {

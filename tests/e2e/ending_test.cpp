@@ -8,6 +8,7 @@
 // line, the caller's line and the sysop's terminal handed back as found, and
 // no process left.
 #include "support/board_node.h"
+#include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -30,6 +31,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -103,6 +106,7 @@ bool is_lost_carrier(const Ending& ending)
 }
 
 struct Case {
+    std::string name;
     WaitPoint point;
     Line line;
     Ending ending;
@@ -274,19 +278,20 @@ TEST_P(EndingTest, EndsPromptlyHandingBackItsTerminals)
 std::vector<Case> all_cases()
 {
     std::vector<Case> cases;
+    const auto add = [&cases](const WaitPoint& point, const Line& line, const Ending& ending) {
+        cases.push_back({std::string(point.name) + line.name + ending.name, point, line, ending});
+    };
     for (const WaitPoint& point : {KEY_PROMPT, MID_PAGE, HINT_PAUSE, STAGE_PAUSE}) {
         for (const Line& line : LINES)
             for (const Ending& ending : {HANG_UP, HANG_UP_AND_SIGHUP, BOARDS_SIGHUP, TERMINATE})
-                cases.push_back({point, line, ending});
+                add(point, line, ending);
         for (const Ending& ending : BLOCKED_ENDINGS)
-            cases.push_back({point, LINES[0], ending});
+            add(point, LINES[0], ending);
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()), [](const auto& info) {
-    return std::string(info.param.point.name) + info.param.line.name + info.param.ending.name;
-});
+INSTANTIATE_TEST_SUITE_P(Waits, EndingTest, ::testing::ValuesIn(all_cases()), CaseName{});
 
 // The sysop's terminal, the door's controlling one, hangs up: the SIGHUP that
 // brings is the console's, so the console is dropped and the caller's call
@@ -326,8 +331,7 @@ TEST_P(ConsoleHangUpTest, TheCallerGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ConsoleHangUpTest,
-                         ::testing::Values(KEY_PROMPT, MID_PAGE, STAGE_PAUSE),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(KEY_PROMPT, MID_PAGE, STAGE_PAUSE), CaseName{});
 
 // Local mode: no caller to lose, so the board's SIGHUP ends the door as
 // SIGTERM does, with nothing on the screen. The console is standard
@@ -397,7 +401,6 @@ TEST_P(LocalSighupTest, AConsoleHangUpEndsIt)
 
 // The page is drawn at once in local mode: nothing holds it mid-way.
 INSTANTIATE_TEST_SUITE_P(Waits, LocalSighupTest,
-                         ::testing::Values(KEY_PROMPT, HINT_PAUSE, STAGE_PAUSE),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(KEY_PROMPT, HINT_PAUSE, STAGE_PAUSE), CaseName{});
 
 } // namespace

@@ -3,6 +3,7 @@
 // wall at once. KESTREL_ONELINERS_DOOR names a build outside the tree against
 // the installed library (make check sets it); otherwise the tree's own.
 #include "support/board_node.h"
+#include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -20,6 +21,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -93,12 +96,6 @@ const BoardRun BOARD_RUNS[] = {
      "Marshbird"},
 };
 
-// A failing case names its board, not its bytes.
-void PrintTo(const BoardRun& board, std::ostream* out)
-{
-    *out << board.name;
-}
-
 class OnelinersBoardTest : public ::testing::TestWithParam<BoardRun> {
 protected:
     fs::path door_directory() const { return scratch.path() / "doors" / "oneliners"; }
@@ -141,8 +138,7 @@ TEST_P(OnelinersBoardTest, TheCallerReadsTheWallAndAddsALine)
     EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, OnelinersBoardTest, ::testing::ValuesIn(BOARD_RUNS),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, OnelinersBoardTest, ::testing::ValuesIn(BOARD_RUNS), CaseName{});
 
 class OnelinersTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "kestrel/platform/glyphs.h"
 #include "support/board_node.h"
 #include "support/caller_terminal.h"
+#include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -19,6 +20,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 std::string report_text(const std::string& stage)
 {
@@ -146,11 +149,6 @@ struct ReportCase {
     int first_row; // where the report starts on the local screen
 };
 
-void PrintTo(const ReportCase& run, std::ostream* out)
-{
-    *out << run.name;
-}
-
 class FatalReportRunTest : public StatsPageTest,
                            public ::testing::WithParamInterface<ReportCase> {};
 
@@ -211,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"ChainTxtOfFewerThan35Items", first_lines(33), "", "2", 1},
                       ReportCase{"MissingNetworksDat", {}, "data/NETWORKS.DAT", "1", 1},
                       ReportCase{"MissingQuotes", {}, "quotes.txt", "1", 16}),
-    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 // A multi-node board: the node's numbered drop file becomes CHAIN.TXT, its
 // lines ending in CR LF whatever they ended in.

@@ -5,6 +5,7 @@
 // second (the figure is recorded), hands both terminals back and changes
 // nothing outside the node's directory.
 #include "support/board_node.h"
+#include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
@@ -30,6 +31,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -249,8 +252,7 @@ TEST_P(SurroundingsTest, EndsAtOnceHandsBackItsTerminalsAndWritesNothingOutside)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SurroundingsTest, ::testing::ValuesIn(CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, SurroundingsTest, ::testing::ValuesIn(CASES), CaseName{});
 
 // A crash (a fatal signal from outside or from within) skips the door's
 // clean-up, but not the hand-back: both terminals and the board's descriptor

@@ -1,6 +1,7 @@
 // Code page 437 to a UTF-8 caller and the caller's UTF-8 keys back.
 #include "kestrel/platform/glyphs.h"
 #include "kestrel/serial/caller_charset.h"
+#include "support/case_names.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 TEST(CallerCharsetTest, OutControlsAndAsciiPassAndTheRestAreGlyphs)
 {
@@ -51,11 +54,6 @@ struct KeysCase {
     std::string keys;
 };
 
-void PrintTo(const KeysCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class Utf8KeysTest : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(Utf8KeysTest, Decodes)
@@ -95,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"\xED\xA0\x80\xF5\x80\xFE"
                                 "q"},
                                "q"}),
-    [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST(CallerCharsetTest, TheEnvironmentNamesUtf8OrLeavesCodePage437)
 {

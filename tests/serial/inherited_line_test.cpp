@@ -5,6 +5,7 @@
 #include "kestrel/platform/process.h"
 #include "kestrel/serial/serial.h"
 #include "kestrel/serial/telnet.h"
+#include "support/case_names.h"
 #include "support/pty_pair.h"
 #include "support/stream_sockets.h"
 
@@ -21,6 +22,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 void send_all(int fd, const std::string& bytes)
 {
@@ -153,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Sockets, SocketHangUpTest,
                          ::testing::Values(HangUpCase{"SocketPair", StreamSockets::Kind::unix_pair},
                                            HangUpCase{"LoopbackTcp",
                                                       StreamSockets::Kind::loopback_tcp}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
 {
@@ -224,7 +227,7 @@ TEST_P(Utf8LineTest, GlyphsOutAndKeysBackIn)
     EXPECT_EQ(read_from_line(), "\xDA");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Utf8LineTest, ::testing::Values("fd", "telnet"));
+INSTANTIATE_TEST_SUITE_P(Kinds, Utf8LineTest, ::testing::Values("fd", "telnet"), CaseName{});
 
 // A pseudo-terminal named by path is a terminal line: UTF-8 applies there too.
 TEST_F(InheritedLineTest, Utf8OnATerminalLine)

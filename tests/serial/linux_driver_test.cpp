@@ -7,6 +7,7 @@
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/linux_driver.h"
 #include "kestrel/serial/serial.h"
+#include "support/case_names.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
 
@@ -24,6 +25,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 constexpr std::int16_t SENT_NONZERO = 0;
 
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(HandOvers, TransmitBufferTest,
                                            HandOverCase{"DroppingDtr", [] { serial_set_dtr(0); }},
                                            HandOverCase{"Closing", serial_close},
                                            HandOverCase{"LeavingTheProcess", process_finish}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 // A carrier test that finds nothing to read, then a key from the caller that
 // has reached the line.
@@ -223,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"fossil_57600", 1, 57600, 8, 0, 2, 0, true, true, false, 0},
         FormatCase{"fossil_115200", 1, 115200, 8, 0, 0, 0, true, true, false, 0},
         FormatCase{"fossil_14400", 1, 14400, 8, 0, 0, 0, true, true, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST_F(LinuxDriverTest, CloseRestoresTheLineAsFoundWithoutHangingUp)
 {

@@ -2,6 +2,7 @@
 // sends, in the pieces it arrives in, against the data the door reads and
 // the answers it owes.
 #include "kestrel/serial/telnet.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 std::string bytes(std::initializer_list<unsigned> values)
 {
@@ -39,11 +42,6 @@ struct TelnetCase {
     std::string data;
     std::string replies;
 };
-
-void PrintTo(const TelnetCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TelnetTableTest : public ::testing::TestWithParam<TelnetCase> {};
 
@@ -130,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                    bytes({IAC, WILL, SGA})},
         TelnetCase{
             "DataBytesAbove127Pass", {bytes({0x80, 0xDA, 0xFE})}, bytes({0x80, 0xDA, 0xFE}), ""}),
-    [](const ::testing::TestParamInfo<TelnetCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST(TelnetOutputTest, OnlyIacIsDoubled)
 {

@@ -6,6 +6,7 @@
 // nothing logged, every file closed and nothing else sent or written.
 #include "kestrel/platform/files.h"
 #include "support/board_node.h"
+#include "support/case_names.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/fakes.h"
@@ -21,6 +22,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 const std::string CARRIER_DROPPED = "(**CARRIER DROPPED**)";
 constexpr long SEND_TRIES = 100;
@@ -87,6 +90,7 @@ const HangUp HANG_UPS[] = {
 };
 
 struct Case {
+    std::string name;
     Scenario scenario;
     HangUp hang_up;
 };
@@ -98,7 +102,7 @@ std::vector<Case> all_cases()
     for (const Scenario& scenario : SCENARIOS)
         for (const HangUp& hang_up : HANG_UPS)
             if (scenario.waits_for_a_key || !hang_up.found_by_a_read)
-                cases.push_back({scenario, hang_up});
+                cases.push_back({std::string(scenario.name) + hang_up.name, scenario, hang_up});
     return cases;
 }
 
@@ -191,9 +195,6 @@ TEST_P(CarrierSweepTest, EveryCutEndsThroughTheCarrierMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, CarrierSweepTest, ::testing::ValuesIn(all_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.scenario.name) + info.param.hang_up.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, CarrierSweepTest, ::testing::ValuesIn(all_cases()), CaseName{});
 
 } // namespace

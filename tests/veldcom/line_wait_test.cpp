@@ -13,6 +13,7 @@
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/output.h"
+#include "support/case_names.h"
 #include "support/door_test.h"
 #include "support/processor_use.h"
 #include "support/pty_pair.h"
@@ -33,6 +34,8 @@
 using namespace kestrel;
 
 namespace {
+
+using kestrel::PrintTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -326,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                           key_loop_in_door_idle();
                       }},
                      "Your move"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 // Bytes still in the driver when the caller hangs up: the next wait, or the
 // carrier test within the next 256 bytes, ends the door as a lost carrier,
@@ -356,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                                              remote_send(std::string(3000, 'y'));
                                              _exit(96); // the output did not end the door
                                          }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 } // namespace
