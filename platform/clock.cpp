@@ -1,7 +1,5 @@
 #include "kestrel/platform/clock.h"
 
-#include "kestrel/platform/wait.h"
-
 #include <cmath>
 #include <ctime>
 
@@ -59,7 +57,7 @@ const ClockDriver system_clock = {
     system_monotonic,
     [] { return date_of(local_now().calendar); },
     [] { return time_of(local_now().calendar); },
-    wait_for_input,
+    nullptr,
 };
 
 ClockState clocks;
@@ -129,9 +127,9 @@ double clock_day_continuous()
     return clocks.day_at_start + (driver().monotonic() - clocks.monotonic_at_start);
 }
 
-void clock_idle(int max_ms)
+ClockIdle clock_own_idle()
 {
-    driver().idle(max_ms);
+    return driver().idle;
 }
 
 double clock_deadline_after(int seconds)

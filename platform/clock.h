@@ -13,9 +13,9 @@ struct ClockDriver {
     double (*monotonic)();      // seconds from an arbitrary start, never stepping back
     std::string (*date_text)(); // mm-dd-yyyy
     std::string (*time_text)(); // hh:mm:ss, 24-hour clock
-    // Lets up to max_ms milliseconds pass (IDLE_UNTIL_WOKEN: no limit),
-    // returning early when input may be waiting on the keyboard, the
-    // caller's line or a signal.
+    // Lets up to max_ms milliseconds pass (IDLE_UNTIL_WOKEN: no limit) on
+    // this clock (wait_idle); nullptr for the system clocks, whose time
+    // passes in the wait for input.
     void (*idle)(int max_ms);
 };
 
@@ -56,7 +56,9 @@ double clock_day_continuous();
 // it again after installing their clock).
 void clock_mark_start();
 
-void clock_idle(int max_ms);
+// What lets time pass on the installed clock; nullptr for the system clocks.
+using ClockIdle = void (*)(int max_ms);
+ClockIdle clock_own_idle();
 
 // The monotonic reading at which a wait of whole seconds ends. The wait keeps
 // the PC's rule of starting at the time of day rounded to a whole second, but

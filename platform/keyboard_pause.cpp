@@ -14,7 +14,7 @@ void wait_for_local_key(double deadline)
 {
     const int pass_ms = wait_pass_ms(deadline);
     if (keyboard_is_looked_at_each_pass())
-        clock_idle(pass_ms);
+        wait_idle(pass_ms);
     else
         wait_for_keyboard(pass_ms);
 }

@@ -159,6 +159,14 @@ void wait_for_input(int max_ms)
     wait_on(LineWatch::input, max_ms);
 }
 
+void wait_idle(int max_ms)
+{
+    if (const ClockIdle own_idle = clock_own_idle())
+        own_idle(max_ms);
+    else
+        wait_for_input(max_ms);
+}
+
 void wait_for_keyboard(int max_ms)
 {
     wait_on(LineWatch::hang_up, max_ms);

@@ -18,15 +18,20 @@ void wait_set_line_begin(void (*begin)());
 void wait_set_line_on_timer(bool on_timer);
 
 // How long a pass of a wait that found nothing may block, in ms, for
-// clock_idle: until deadline (monotonic seconds; infinity for none) or
+// wait_idle: until deadline (monotonic seconds; infinity for none) or
 // sooner, when the keyboard or the line's timer must be looked at.
 // IDLE_UNTIL_WOKEN when nothing is due: only input, a hang-up, a signal or
 // the console taking its repaint wakes the wait then.
 int wait_pass_ms(double deadline);
 
 // Blocks up to max_ms (IDLE_UNTIL_WOKEN: no limit) until the keyboard or the line may have input or
-// a signal arrived. The real clock driver's idle.
+// a signal arrived.
 void wait_for_input(int max_ms);
+
+// Lets up to max_ms pass (IDLE_UNTIL_WOKEN: no limit): on the system clocks
+// as wait_for_input does, returning early when input may be waiting or a
+// signal came; an installed clock lets its own time pass.
+void wait_idle(int max_ms);
 
 // The same on the keyboard alone, for pauses that read nothing from the
 // caller (bytes waiting on the line must not cut them short); a hang-up of

@@ -74,7 +74,7 @@ std::string drain_remote_input()
 void idle_until(double deadline)
 {
     deadline = std::min({deadline, serial_key_deadline(), time_limit_deadline()});
-    clock_idle(wait_pass_ms(deadline));
+    wait_idle(wait_pass_ms(deadline));
 }
 
 void door_idle(int max_ms)

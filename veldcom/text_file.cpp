@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/wait.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/file_services.h"
@@ -52,7 +53,7 @@ void pause_between_characters()
     const double end = clock_monotonic() + TYPE_SLOWLY_PAUSE_MS / 1000.0;
     for (long left_ms = TYPE_SLOWLY_PAUSE_MS; left_ms > 0;
          left_ms = std::lround((end - clock_monotonic()) * 1000.0))
-        clock_idle(static_cast<int>(left_ms));
+        wait_idle(static_cast<int>(left_ms));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kestrel/platform/clock.h"
+#include "kestrel/platform/wait.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 
@@ -125,7 +126,7 @@ TEST_F(ClockTest, AnInstalledDriverAnswersEveryReading)
     EXPECT_EQ(stamp.time, "03:04:05");
     EXPECT_EQ(clock_date_text(), "01-02-2027");
     EXPECT_EQ(clock_time_text(), "03:04:05");
-    clock_idle(WAIT_PASS_MS);
+    wait_idle(WAIT_PASS_MS);
     EXPECT_EQ(fake_clock().idle_calls, 1);
     EXPECT_DOUBLE_EQ(clock_monotonic(), 1000.0 + WAIT_PASS_MS / 1000.0);
 }
