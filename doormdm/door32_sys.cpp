@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/serial/serial.h"
 #include "kestrel/veldcom/numbers.h"
 
 #include <string>
@@ -60,6 +61,8 @@ void store_door32_line(int line_number, const std::string& line, Door32Line& nam
 
 std::string door32_line_value(std::int16_t comm_type, std::int32_t handle)
 {
+    if (comm_type == DOOR32_LOCAL && serial_is_connected_socket(handle))
+        return "telnet:" + std::to_string(handle);
     if (comm_type != DOOR32_SERIAL && comm_type != DOOR32_TELNET)
         return "";
     if (handle < 0)

@@ -18,7 +18,9 @@ enum Door32CommType : std::int16_t {
 
 // The caller's line a comm type and handle name: "telnet:N" for telnet and
 // "fd:N" for serial with a handle of 0 or more, "stdio" for either with a
-// negative handle (-1), empty (a local run) for any other comm type.
+// negative handle (-1). Local (comm type 0, as WWIV 5 writes for its telnet
+// callers) with a handle that is a connected socket in the door is that
+// socket, "telnet:N". Empty (a local run) for anything else.
 std::string door32_line_value(std::int16_t comm_type, std::int32_t handle);
 
 // Reads the 11 lines into the door context, and the line into line_value:

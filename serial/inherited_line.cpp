@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -113,6 +114,17 @@ void hand_back_descriptors(Line& line)
 }
 
 } // namespace
+
+bool serial_is_connected_socket(std::int32_t fd)
+{
+    int type = 0;
+    socklen_t type_length = sizeof type;
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 &&
+           type == SOCK_STREAM &&
+           getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
+}
 
 const LineBackend STDIO_LINE = {open_stdio, configure_descriptors, hand_back_descriptors};
 const LineBackend SOCKET_LINE = {open_socket, configure_descriptors, hand_back_descriptors};

@@ -50,4 +50,8 @@ void serial_reset();
 void serial_name_line(const std::string& value);
 const std::string& serial_named_line();
 
+// fd is a connected stream socket open in the door: a caller a board handed
+// over, whatever its drop file calls it.
+bool serial_is_connected_socket(std::int32_t fd);
+
 } // namespace kestrel

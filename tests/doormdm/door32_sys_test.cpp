@@ -7,10 +7,17 @@
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
 #include "support/raised_error.h"
+#include "support/stream_sockets.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -119,6 +126,45 @@ TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
     write_door32_sys(with_lines({{1, "2"}, {2, "7"}}));
     read_door32_sys();
     EXPECT_EQ(door.line_value, "tcp:[::1]:2000");
+}
+
+// WWIV 5 writes comm type 0 for its telnet callers, the socket on line 2:
+// a handle that is a connected socket in the door is the caller's; any other
+// handle of comm type 0 stays a local run.
+TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
+{
+    const StreamSockets tcp(StreamSockets::Kind::loopback_tcp);
+    const StreamSockets unix_pair(StreamSockets::Kind::unix_pair);
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    const int datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const int closed = dup(pipe_ends[0]);
+    close(closed);
+
+    const std::pair<int, bool> handles[] = {
+        {tcp.door_end(), true},
+        {unix_pair.door_end(), true},
+        {listening, false},
+        {datagram, false},
+        {pipe_ends[1], false},
+        {closed, false},
+        {-1, false},
+    };
+    for (const auto& [handle, socket_line] : handles) {
+        reset_door_state();
+        write_door32_sys(with_lines({{1, "0"}, {2, std::to_string(handle)}}));
+        read_door32_sys();
+        EXPECT_EQ(door.line_value, socket_line ? "telnet:" + std::to_string(handle) : "")
+            << "handle " << handle;
+    }
+    for (const int fd : {listening, datagram, pipe_ends[0], pipe_ends[1]})
+        close(fd);
 }
 
 TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)

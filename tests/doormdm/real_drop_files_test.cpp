@@ -71,76 +71,117 @@ struct Fixture {
     std::optional<std::string> kestrel_line = std::nullopt; // as the sysop sets it
 };
 
+// The caller of WWIV 5's chain.txt, as the real board wrote it.
+void wwiv5_chain_caller(DoorContext& c)
+{
+    c.user_name = "NIGHT OWL";
+    c.real_name = "Zo Ravensworth";
+    c.age = 36;
+    c.sex = 2;
+    c.screen_width = 80;
+    c.screen_lines = 25;
+    c.security_level = 10;
+    c.caller_ansi = 1;
+    c.seconds_left = 577;
+    c.caller_baud = 38400;
+    c.com_port = 1;
+    c.bbs_name = "My WWIV BBS";
+    c.sysop_name = "The New Sysop";
+    c.upload_count = 0;
+    c.download_count = 0;
+    c.port_speed = 38400;
+}
+
 const Fixture FIXTURE_FILES[] = {
-    // WWIV 5 on Linux, the sysop logged on at the keyboard: "KB" as the rate.
-    {"wwiv5-local/chain.txt", read_chain_txt,
+    // WWIV 5.9 on Linux, a telnet caller: 37 lines, LF but for line 20's CR LF.
+    {"wwiv5/chain.txt", read_chain_txt, wwiv5_chain_caller},
+    // The same at the sysop's local logon: "KB" as the rate.
+    {"wwiv5-local-logon/chain.txt", read_chain_txt,
      [](DoorContext& c) {
-         c.user_name = "NIGHTHAWK";
-         c.real_name = "Mara Quill";
-         c.age = 34;
-         c.sex = 2;
-         c.screen_width = 80;
-         c.screen_lines = 25;
-         c.security_level = 255;
-         c.caller_ansi = 1;
-         c.seconds_left = 3540;
+         wwiv5_chain_caller(c);
          c.caller_baud = 0;
-         c.com_port = 0;
-         c.bbs_name = "Kestrel's Nest BBS";
-         c.sysop_name = "Mara Quill";
-         c.upload_count = 17;
-         c.download_count = 63;
-         c.port_speed = 0;
      }},
-    {"wwiv5-local/door.sys", read_door_sys,
+    // Its door.sys names COM1 at 38400; 480 seconds in line 18.
+    {"wwiv5/door.sys", read_door_sys,
      [](DoorContext& c) {
-         c.com_port = 0;
-         c.caller_baud = 0;
+         c.com_port = 1;
+         c.caller_baud = 38400;
          c.node_number = 1;
-         c.port_speed = 0;
-         c.user_name = "Mara Quill";
-         c.real_name = "Mara Quill";
-         c.security_level = 255;
-         c.seconds_left = 3540;
+         c.port_speed = 38400;
+         c.user_name = "Zo Ravensworth";
+         c.real_name = "Zo Ravensworth";
+         c.security_level = 10;
+         c.seconds_left = 480;
          c.caller_ansi = -1;
          c.screen_width = 25;
-         c.upload_count = 17;
-         c.download_count = 63;
+         c.upload_count = 0;
+         c.download_count = 0;
      }},
-    // WWIV 5 on Linux, a telnet caller handed over as COM1 at 38400.
-    {"wwiv5-telnet/chain.txt", read_chain_txt,
+    // CR LF, line 3 empty, the rate with its format, minutes in line 12.
+    {"wwiv5/dorinfo1.def", read_dorinfo1,
      [](DoorContext& c) {
-         c.user_name = "GREYWING";
-         c.real_name = "Tom Alder";
-         c.age = 52;
-         c.sex = 1;
-         c.screen_width = 80;
-         c.screen_lines = 24;
-         c.security_level = 30;
-         c.caller_ansi = 1;
-         c.seconds_left = 2712;
-         c.caller_baud = 38400;
-         c.com_port = 1;
-         c.bbs_name = "Kestrel's Nest BBS";
-         c.sysop_name = "Mara Quill";
-         c.upload_count = 3;
-         c.download_count = 11;
-         c.port_speed = 38400;
-     }},
-    {"wwiv5-telnet/door.sys", read_door_sys,
-     [](DoorContext& c) {
+         c.bbs_name = "My WWIV BBS";
+         c.sysop_name = "The New Sysop";
          c.com_port = 1;
          c.caller_baud = 38400;
-         c.node_number = 2;
-         c.port_speed = 38400;
-         c.user_name = "Tom Alder";
-         c.real_name = "Tom Alder";
-         c.security_level = 30;
-         c.seconds_left = 2712;
+         c.user_name = "NIGHT OWL";
          c.caller_ansi = -1;
-         c.screen_width = 24;
-         c.upload_count = 3;
-         c.download_count = 11;
+         c.security_level = 10;
+         c.seconds_left = 480;
+     }},
+    // Comm type 0 for a telnet caller, the socket (4) on line 2, and the
+    // seconds where minutes belong: read as written. Descriptor 4 is no
+    // socket here, so the run is local.
+    {"wwiv5/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 38400;
+         c.real_name = "Zo Ravensworth";
+         c.user_name = "NIGHT OWL";
+         c.security_level = 10;
+         c.seconds_left = 28800;
+         c.caller_ansi = -1;
+         c.node_number = 1;
+     }},
+    // ENiGMA: comm type 2 with handle -1 (the caller on standard
+    // input/output), 115200, CR LF, 546 minutes.
+    {"enigma/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         c.caller_baud = 115200;
+         c.real_name = "Caller One";
+         c.user_name = "CallerOne";
+         c.security_level = 30;
+         c.seconds_left = 32760;
+         c.caller_ansi = -1;
+         c.node_number = 1;
+         c.line_value = "stdio";
+     }},
+    // Its 52-line DOOR.SYS: COM1: at 57600, the real name on line 10.
+    {"enigma/DOOR.SYS", read_door_sys,
+     [](DoorContext& c) {
+         c.com_port = 1;
+         c.caller_baud = 57600;
+         c.node_number = 1;
+         c.port_speed = 57600;
+         c.user_name = "Caller One";
+         c.real_name = "Caller One";
+         c.security_level = 30;
+         c.seconds_left = 15360;
+         c.caller_ansi = -1;
+         c.screen_width = 25;
+         c.upload_count = 0;
+         c.download_count = 0;
+     }},
+    // Its DORINFO1.DEF: the handle as first and last name, the rate alone.
+    {"enigma/DORINFO1.DEF", read_dorinfo1,
+     [](DoorContext& c) {
+         c.bbs_name = "KESTREL Test Board";
+         c.sysop_name = "N/A N/A";
+         c.com_port = 1;
+         c.caller_baud = 57600;
+         c.user_name = "CallerOne CallerOne";
+         c.caller_ansi = -1;
+         c.security_level = 30;
+         c.seconds_left = 32760;
      }},
     // The old 31-line DOOR.SYS: a 2400 caller on a port locked at 19200.
     {"door-sys-31-lines/DOOR.SYS", read_door_sys,
@@ -242,19 +283,6 @@ const Fixture FIXTURE_FILES[] = {
          c.line_value = "stdio";
      },
      "stdio"},
-    // ENiGMA: telnet with no handle, the caller on standard input/output;
-    // CR LF.
-    {"enigma-telnet/door32.sys", read_door32_sys,
-     [](DoorContext& c) {
-         c.caller_baud = 38400;
-         c.real_name = "Alice Marsh";
-         c.user_name = "Marshbird";
-         c.security_level = 50;
-         c.seconds_left = 7200;
-         c.caller_ansi = -1;
-         c.node_number = 2;
-         c.line_value = "stdio";
-     }},
     // Mystic: telnet on descriptor 0.
     {"mystic-telnet/DOOR32.SYS", read_door32_sys,
      [](DoorContext& c) {
@@ -266,19 +294,6 @@ const Fixture FIXTURE_FILES[] = {
          c.caller_ansi = -1;
          c.node_number = 1;
          c.line_value = "telnet:0";
-     }},
-    // WWIV 5 on Linux writes comm type 0 for telnet callers too, and seconds
-    // where minutes belong: read as written, a local call of 59 hours. Its
-    // doors are better started on chain.txt.
-    {"wwiv5-door32/door32.sys", read_door32_sys,
-     [](DoorContext& c) {
-         c.caller_baud = 38400;
-         c.real_name = "Mara Quill";
-         c.user_name = "NIGHTHAWK";
-         c.security_level = 255;
-         c.seconds_left = 212400;
-         c.caller_ansi = -1;
-         c.node_number = 2;
      }},
 };
 

@@ -162,6 +162,21 @@ TEST_F(HelloDoorTest, RunsOnTheTelnetSocketDoor32SysNames)
     EXPECT_EQ(status.rfind("NIGHTHAWK \u2502 38400 Baud", 0), 0u) << status;
 }
 
+// WWIV 5's door32.sys as the board writes it for a telnet caller: comm type
+// 0, the socket it hands over on line 2 (4 there; the test's descriptor here).
+TEST_F(HelloDoorTest, RunsOnTheSocketWwiv5sDoor32SysCallsLocal)
+{
+    std::string door32 = read_file(fs::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" /
+                                   "dropfiles" / "wwiv5" / "door32.sys");
+    ASSERT_EQ(door32.substr(0, 4), "0\n4\n");
+    door32.replace(2, 1, std::to_string(CALLER_SOCKET_FD));
+    write_file(door_directory() / "door32.sys", door32);
+    DoorProcess door(options(CallerLine::telnet_socket, {"door32.sys"}));
+    answer_and_end(door);
+    const std::string status = read_snapshot(door.snapshot_path()).row_text(25);
+    EXPECT_EQ(status.rfind("NIGHT OWL \u2502 38400 Baud", 0), 0u) << status;
+}
+
 // ENiGMA's way: telnet with no handle, the caller on standard input/output
 // and no line variable. Standard input/output are then the caller's, not the
 // sysop's console.
