@@ -81,8 +81,8 @@ const BoardRun BOARD_RUNS[] = {
      CallerLine::stdio, "", "NIGHTHAWK"},
     // A WWIV 5 chain of the stdio kind: chain.txt by its path, the caller on
     // standard input/output.
-    {"Wwiv5ChainTxtOnStdio", "chain.txt", true, fixture("wwiv5-telnet/chain.txt"),
-     CallerLine::stdio, "KESTREL_LINE", "GREYWING"},
+    {"Wwiv5ChainTxtOnStdio", "chain.txt", true, fixture("wwiv5/chain.txt"),
+     CallerLine::stdio, "KESTREL_LINE", "NIGHT OWL"},
     {"DoorSysOnComTwo", "DOOR.SYS", false, fixture("door-sys-31-lines/DOOR.SYS"),
      CallerLine::named_device, "KESTREL_COM2", "JOHN SMITH"},
     {"DorinfoOnComOne", "DORINFO1.DEF", false, fixture("dorinfo-sysop-on-one-line/DORINFO1.DEF"),
