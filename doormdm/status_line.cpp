@@ -4,6 +4,7 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/keys.h"
@@ -19,8 +20,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr int STATUS_ROW = 25;
-constexpr int LAST_PRINT_ROW = 24;
 constexpr const char* PIECE_SEPARATOR = " \xB3 ";
 constexpr const char* EXPIRED_TEXT = "\x03"
                                      "6Time Has EXPIRED\x03"
@@ -65,6 +64,26 @@ void end_call_on_expired_time()
     door_shutdown();
 }
 
+void draw_status_line_on_model()
+{
+    const int row = screen_cursor_row();
+    const int column = screen_cursor_column();
+    const std::string left = status_left_part();
+    // The title gives way, and stays shortened; the left part is never cut.
+    if (left.size() + door.door_title.size() > SCREEN_COLUMNS)
+        door.door_title.resize(SCREEN_COLUMNS - left.size());
+    std::string line(SCREEN_COLUMNS - door.door_title.size(), ' ');
+    line += door.door_title;
+    line.replace(0, left.size(), left);
+
+    screen_set_window(1, STATUS_LINE_ROW);
+    screen_set_colour(door.status_fg, door.status_bg);
+    screen_put_cells(STATUS_LINE_ROW, 1, line);
+    screen_set_window(1, LAST_WINDOW_ROW);
+    screen_move_cursor(row, column);
+    screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+}
+
 } // namespace
 
 void start_time_limit(std::int32_t& seconds)
@@ -87,33 +106,18 @@ void check_time_limit()
 
 void draw_status_line()
 {
-    const int row = screen_cursor_row();
-    const int column = screen_cursor_column();
-    if (!door.direct_local_output || !door.status_line_on)
-        return;
-    const std::string left = status_left_part();
-    // The title gives way, and stays shortened; the left part is never cut.
-    if (left.size() + door.door_title.size() > SCREEN_COLUMNS)
-        door.door_title.resize(SCREEN_COLUMNS - left.size());
-    std::string line(SCREEN_COLUMNS - door.door_title.size(), ' ');
-    line += door.door_title;
-    line.replace(0, left.size(), left);
-
-    screen_set_window(1, STATUS_ROW);
-    screen_set_colour(door.status_fg, door.status_bg);
-    screen_put_cells(STATUS_ROW, 1, line);
-    screen_set_window(1, LAST_PRINT_ROW);
-    screen_move_cursor(row, column);
-    screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+    // The status line is the screen model's: CONS: has none.
+    if (door.status_line_on)
+        on_screen_model(draw_status_line_on_model);
 }
 
 void clear_status_line()
 {
     const int row = screen_cursor_row();
     const int column = screen_cursor_column();
-    screen_set_window(1, STATUS_ROW);
+    screen_set_window(1, STATUS_LINE_ROW);
     screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
-    screen_put_cells(STATUS_ROW, 1, std::string(SCREEN_COLUMNS, ' '));
+    screen_put_cells(STATUS_LINE_ROW, 1, std::string(SCREEN_COLUMNS, ' '));
     screen_move_cursor(row, column);
 }
 

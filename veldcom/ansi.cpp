@@ -10,35 +10,22 @@
 
 namespace kestrel {
 
-namespace {
-
-constexpr int STATUS_ROW = 25;
-constexpr int LAST_WINDOW_ROW = 24;
-
-} // namespace
-
 void door_locate(std::int16_t row, std::int16_t column)
 {
     const std::string sequence = "\x1b[" + int_text(row) + ";" + int_text(column) + "H";
     // Sent whatever ansi_enabled says: callers locate only for ANSI callers.
-    remote_send(sequence);
-    if (door.direct_local_output)
-        place_local_cursor(row, column);
-    else
-        local_echo(sequence);
+    write_caller_then_local(sequence, [row, column] { place_local_cursor(row, column); });
 }
 
 void door_cls()
 {
     if (!carrier_check(door.trap_events))
         return;
-    const char* clear = door.ansi_enabled ? "\x1b[2J" : "\x0c";
-    if (!door.direct_local_output) {
-        print_console(clear);
-        return;
-    }
-    if (!door.local_mode)
-        remote_send(clear);
+    write_caller_then_local(door.ansi_enabled ? "\x1b[2J" : "\x0c", clear_local_screen);
+}
+
+void clear_local_screen()
+{
     if (door.status_line_on)
         screen_clear_window();
     else
@@ -50,7 +37,7 @@ void place_local_cursor(std::int16_t row, std::int16_t column)
     // A row below the screen is its last row, so the status line's rule
     // holds for it too and row 25 is never written over.
     row = std::clamp<std::int16_t>(row, 1, static_cast<std::int16_t>(SCREEN_ROWS));
-    if (door.status_line_on && row == STATUS_ROW) {
+    if (door.status_line_on && row == STATUS_LINE_ROW) {
         // Row 25 is the status line: scroll the print window instead and
         // show on its last row what the caller sees on row 25.
         screen_move_cursor(LAST_WINDOW_ROW, SCREEN_COLUMNS);

@@ -2,16 +2,24 @@
 // on the local screen.
 #pragma once
 
-#include <array>
+#include "kestrel/platform/screen.h"
+
 #include <cstdint>
-#include <string>
 
 namespace kestrel {
+
+// With the status line on, it holds the screen's last row and the print
+// window the rows above it.
+constexpr int STATUS_LINE_ROW = SCREEN_ROWS;
+constexpr int LAST_WINDOW_ROW = SCREEN_ROWS - 1;
 
 void door_locate(std::int16_t row, std::int16_t column);
 void door_cls();
 // Moves the local cursor; with the status line on, row 25 scrolls the print
 // window and lands on row 24 so the status line is never written over.
 void place_local_cursor(std::int16_t row, std::int16_t column);
+// Clears the local screen, with the status line on only the print window:
+// the local side of door_cls and of ESC [2J in a file.
+void clear_local_screen();
 
 } // namespace kestrel

@@ -9,6 +9,7 @@
 #include "kestrel/serial/serial.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/output_route.h"
 
 namespace kestrel {
 
@@ -16,7 +17,7 @@ std::int16_t carrier_check(std::int16_t trap)
 {
     if (signals_end_requested())
         door_shutdown();
-    if (door.local_mode) {
+    if (output_route().caller == CallerSide::none) {
         // No caller to lose: a SIGHUP that is not the console's is the
         // board ending the door, as SIGTERM would; a console that hung up
         // leaves nobody to see the door or give it a key.

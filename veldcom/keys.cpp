@@ -8,6 +8,7 @@
 #include "kestrel/serial/serial.h"
 #include "kestrel/serial/serial_keys.h"
 #include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/output_route.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ std::string door_inkey()
         if (door.function_key != 0)
             raise_numbered_error(ERR_FUNCTION_KEY);
     }
-    if (!door.local_mode && key.empty())
+    if (key.empty() && output_route().caller == CallerSide::line)
         return remote_read_key();
     return key;
 }
@@ -83,7 +84,8 @@ void door_idle(int max_ms)
         return;
     // Looking for input hands the driver's pending output to the line; a
     // key already there waits for no one.
-    if (serial_key_waiting() || (!door.local_mode && serial_data_waiting() != 0))
+    if (serial_key_waiting() ||
+        (output_route().caller == CallerSide::line && serial_data_waiting() != 0))
         return;
     idle_until(clock_monotonic() + std::max(max_ms, 0) / 1000.0);
 }

@@ -14,6 +14,12 @@ namespace kestrel {
 
 namespace {
 
+// The screen model's cursor shows where typing goes; CONS: has none to show.
+void show_local_cursor(bool shown)
+{
+    on_screen_model([shown] { screen_show_cursor(shown); });
+}
+
 void run_hook(void (*hook)())
 {
     if (hook != nullptr)
@@ -97,8 +103,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
     door_newline();
     door_print(std::string(prompt) + " ");
     const long limit = max_length == 0 ? UNLIMITED_INPUT : max_length;
-    if (door.direct_local_output)
-        screen_show_cursor(true);
+    show_local_cursor(true);
     std::string buffer;
     std::string key;
     do {
@@ -106,8 +111,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
             return;
     } while (editor_take_key(buffer, key, echo, limit) != EditorStep::ended);
     result = buffer;
-    if (door.direct_local_output)
-        screen_show_cursor(false);
+    show_local_cursor(false);
 }
 
 } // namespace
@@ -138,8 +142,7 @@ void proper_case(std::string& text)
 
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
 {
-    if (door.direct_local_output)
-        screen_show_cursor(true);
+    show_local_cursor(true);
     if (max_length == 0)
         max_length = UNLIMITED_INPUT;
     std::string buffer;
@@ -161,8 +164,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             door_beep();
         deadline = clock_deadline_after(timeout); // every key, beeped or not, restarts it
     }
-    if (door.direct_local_output)
-        screen_show_cursor(false);
+    show_local_cursor(false);
     return buffer;
 }
 

@@ -1,6 +1,5 @@
 #include "kestrel/veldcom/local_ansi.h"
 
-#include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/veldcom/ansi.h"
 
@@ -176,12 +175,8 @@ void erase_to_end_of_line()
 // Only the whole display is erased; the status line stays.
 void erase_display(std::string_view sequence)
 {
-    if (sequence != ERASE_DISPLAY)
-        return;
-    if (door.status_line_on)
-        screen_clear_window();
-    else
-        screen_clear();
+    if (sequence == ERASE_DISPLAY)
+        clear_local_screen();
 }
 
 void carry_out(std::string_view sequence)

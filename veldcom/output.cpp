@@ -5,6 +5,7 @@
 #include "kestrel/platform/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/output_route.h"
 
 namespace kestrel {
 
@@ -25,8 +26,7 @@ void write_at_cursor(std::string_view segment)
 void show_segment(const LocalMethod& method, std::string_view segment)
 {
     method.show_local(segment);
-    if (!door.local_mode)
-        remote_send(segment);
+    send_to_caller(segment);
 }
 
 // Local side first, then the caller, segment by segment, so both sides
@@ -50,14 +50,16 @@ void print_with_method(const LocalMethod& method, std::string_view text)
 constexpr LocalMethod DIRECT_METHOD = {write_at_cursor, apply_colour_direct};
 constexpr LocalMethod CONSOLE_METHOD = {local_echo, apply_colour_console};
 
+const LocalMethod& method_for(LocalSide side)
+{
+    return side == LocalSide::screen_model ? DIRECT_METHOD : CONSOLE_METHOD;
+}
+
 } // namespace
 
 void door_print(std::string_view text)
 {
-    if (door.direct_local_output)
-        print_direct(text);
-    else
-        print_console(text);
+    print_with_method(method_for(output_route().local), text);
 }
 
 void print_direct(std::string_view text)
@@ -78,8 +80,7 @@ void apply_colour_direct(int value)
 
 void apply_colour_pair_direct(ColourPair pair)
 {
-    if (!door.local_mode)
-        remote_send(ansi_colour_sequence(pair.foreground, pair.background));
+    send_to_caller(ansi_colour_sequence(pair.foreground, pair.background));
     screen_set_colour(pair.foreground, pair.background);
 }
 
@@ -94,16 +95,10 @@ void apply_colour_console(int value)
 
 void door_newline()
 {
-    if (!door.direct_local_output) {
-        print_console("\r");
-        print_console("\n");
-        return;
-    }
-    screen_newline();
-    if (!door.local_mode) {
-        remote_send("\r");
-        remote_send("\n");
-    }
+    // CONS: and the caller get CR and LF as two pieces, each after its own
+    // carrier test; on the model both are one line end.
+    write_local_then_caller("\r", screen_newline);
+    write_local_then_caller("\n", [] {});
 }
 
 void door_newlines(std::int16_t count)
@@ -115,8 +110,7 @@ void door_newlines(std::int16_t count)
 
 void door_beep()
 {
-    // In local mode no port is open and the serial layer drops the byte.
-    remote_send("\x07");
+    send_to_caller("\x07");
 }
 
 void remote_send(std::string_view text)
@@ -134,6 +128,38 @@ void local_echo(std::string_view text)
     // The console device is opened and closed around every write; here that
     // is one call of the device.
     cons_write(text);
+}
+
+void write_local_then_caller(std::string_view bytes, const std::function<void()>& on_model)
+{
+    if (output_route().local == LocalSide::cons_device) {
+        print_console(bytes);
+        return;
+    }
+    on_model();
+    send_to_caller(bytes);
+}
+
+void write_caller_then_local(std::string_view bytes, const std::function<void()>& on_model)
+{
+    if (output_route().local == LocalSide::cons_device) {
+        print_console(bytes);
+        return;
+    }
+    send_to_caller(bytes);
+    on_model();
+}
+
+void send_to_caller(std::string_view bytes)
+{
+    if (output_route().caller == CallerSide::line)
+        remote_send(bytes);
+}
+
+void on_screen_model(const std::function<void()>& action)
+{
+    if (output_route().local == LocalSide::screen_model)
+        action();
 }
 
 } // namespace kestrel

@@ -1,13 +1,13 @@
-// Everything shown goes out through here: the local screen first, then the
+// Everything shown goes out through here, each piece by the route output
+// takes at that moment (output_route.h): the local screen first, then the
 // caller, with each colour code (0x03 and one code character) turned into a
 // local colour change and an ANSI sequence.
 #pragma once
 
 #include "kestrel/veldcom/colour_codes.h"
 
-#include <array>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <string_view>
 
 namespace kestrel {
@@ -26,5 +26,18 @@ void door_newlines(std::int16_t count);
 void door_beep();
 void remote_send(std::string_view text);
 void local_echo(std::string_view text);
+
+// The writes every operation goes through. A piece is bytes that the
+// caller's terminal and CONS: interpret alike, and on_model, the same effect
+// carried out on the screen model. With CONS: on the local side a piece is
+// print_console'd (a carrier test, CONS:, the caller); with the screen model
+// on_model and the bytes to the caller come in the order the name says.
+void write_local_then_caller(std::string_view bytes, const std::function<void()>& on_model);
+void write_caller_then_local(std::string_view bytes, const std::function<void()>& on_model);
+// bytes to the caller, unless nobody is on the line.
+void send_to_caller(std::string_view bytes);
+// What only the screen model has (its cursor, the status line): done when
+// the local side is the model, left out with CONS:.
+void on_screen_model(const std::function<void()>& action);
 
 } // namespace kestrel

@@ -27,17 +27,11 @@ void report_not_found(const std::string& name)
     door_newline();
 }
 
-// The caller's terminal interprets the file's sequences itself; the local
-// screen gets them through the door's own interpreter.
+// The caller's terminal interprets the file's sequences itself; the screen
+// model gets them through the door's own interpreter, CONS: as printed text.
 void show_item(const std::string& item)
 {
-    if (!door.direct_local_output) {
-        print_console(item);
-        return;
-    }
-    if (!door.local_mode)
-        remote_send(item);
-    local_ansi_print(item);
+    write_caller_then_local(item, [&item] { local_ansi_print(item); });
 }
 
 bool stop_requested(std::int16_t space_aborts)

@@ -40,6 +40,21 @@ void draw_box_row(unsigned char left_end, unsigned char filling, unsigned char r
     door_print(glyph(right_end));
 }
 
+void set_default_colour_on_model()
+{
+    screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+}
+
+// At column 1 there is nothing to the left: that cell is blanked and the
+// cursor stays.
+void erase_one_on_model()
+{
+    const int row = screen_cursor_row();
+    const int column = std::max(1, screen_cursor_column() - 1);
+    screen_move_cursor(row, column);
+    screen_put_cells(row, column, " ");
+}
+
 } // namespace
 
 void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
@@ -60,29 +75,16 @@ void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int
     }
     door_locate(static_cast<std::int16_t>(top + height - 1), left);
     draw_box_row(BOX_BOTTOM_LEFT, BOX_HORIZONTAL, BOX_BOTTOM_RIGHT, width);
-    if (door.direct_local_output)
-        apply_colour_pair_direct(DEFAULT_COLOUR_PAIR);
-    else
-        print_console("\x1b[0m");
+    write_caller_then_local(
+        ansi_colour_sequence(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background),
+        set_default_colour_on_model);
     door_newline();
 }
 
 void erase_back(std::int16_t count)
 {
-    for (std::int16_t i = 0; i < count; ++i) {
-        if (!door.direct_local_output) {
-            print_console(ERASE_ONE);
-            continue;
-        }
-        // At column 1 there is nothing to the left: that cell is blanked and
-        // the cursor stays.
-        const int row = screen_cursor_row();
-        const int column = std::max(1, screen_cursor_column() - 1);
-        screen_move_cursor(row, column);
-        screen_put_cells(row, column, " ");
-        if (!door.local_mode)
-            remote_send(ERASE_ONE);
-    }
+    for (std::int16_t i = 0; i < count; ++i)
+        write_local_then_caller(ERASE_ONE, erase_one_on_model);
 }
 
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background)
@@ -96,14 +98,10 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
         if (!carrier_check(door.trap_events))
             return;
         const std::string coloured = ansi_colour_sequence(foreground, background) + ch;
-        if (door.direct_local_output) {
+        write_local_then_caller(coloured, [&] {
             screen_set_colour(foreground, background);
             screen_write(std::string_view(&ch, 1));
-            if (!door.local_mode)
-                remote_send(coloured);
-        } else {
-            print_console(coloured);
-        }
+        });
         ++foreground;
         if (foreground > RAINBOW_LAST)
             foreground = RAINBOW_FIRST;

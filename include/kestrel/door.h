@@ -49,6 +49,7 @@
 #include "kestrel/veldcom/local_ansi.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/output_route.h"
 #include "kestrel/veldcom/text_file.h"
 #include "kestrel/veldcom/text_services.h"
 

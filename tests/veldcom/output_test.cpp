@@ -2,7 +2,9 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/output_route.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
@@ -311,6 +313,54 @@ TEST_F(OutputTest, NewlinesGiveAtLeastOneLineEnd)
         EXPECT_EQ(screen_cursor_row(), 1 + line_ends) << count;
         EXPECT_EQ(screen_cursor_column(), 1);
     }
+}
+
+TEST_F(OutputTest, TheRouteIsTheLocalMethodAndLocalMode)
+{
+    struct Case {
+        Flag direct_local_output;
+        Flag local_mode;
+        LocalSide local;
+        CallerSide caller;
+    };
+    const Case cases[] = {
+        {FLAG_ON, FLAG_OFF, LocalSide::screen_model, CallerSide::line},
+        {FLAG_ON, FLAG_ON, LocalSide::screen_model, CallerSide::none},
+        {FLAG_OFF, FLAG_OFF, LocalSide::cons_device, CallerSide::line},
+        {FLAG_OFF, FLAG_ON, LocalSide::cons_device, CallerSide::none},
+        {1, 1, LocalSide::screen_model, CallerSide::none}, // any value but 0 is on
+    };
+    for (const Case& c : cases) {
+        door.direct_local_output = c.direct_local_output;
+        door.local_mode = c.local_mode;
+        EXPECT_EQ(output_route().local, c.local) << c.direct_local_output;
+        EXPECT_EQ(output_route().caller, c.caller) << c.local_mode;
+    }
+}
+
+// A door may switch the local method and local mode between any two writes:
+// each write goes the way the context says as it is written.
+TEST_F(OutputTest, EachWriteTakesTheRouteOfItsMoment)
+{
+    enter({true, true, LocalOutput::direct});
+    const std::string place = ESC + "[3;5H";
+    door_print(place); // the screen model shows the bytes
+    EXPECT_EQ(screen_cursor_row(), 1);
+    EXPECT_EQ(screen_cursor_column(), 1 + static_cast<int>(place.size()));
+    use_local_output(LocalOutput::console);
+    door_print(place); // CONS: carries the sequence out
+    EXPECT_EQ(screen_cursor_row(), 3);
+    EXPECT_EQ(screen_cursor_column(), 5);
+
+    door.local_mode = FLAG_ON; // on the open line: the caller gets nothing
+    door_print("x");
+    door_locate(10, 10);
+    door_beep();
+    EXPECT_EQ(screen_cell(3, 5).glyph, 'x');
+    EXPECT_EQ(screen_cursor_row(), 10);
+    door.local_mode = FLAG_OFF;
+    door_print("y");
+    EXPECT_EQ(scripted_line().sent, place + place + "y");
 }
 
 } // namespace
