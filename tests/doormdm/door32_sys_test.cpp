@@ -3,11 +3,11 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "run/stream_sockets.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
 #include "support/raised_error.h"
-#include "support/stream_sockets.h"
 
 #include <optional>
 #include <string>

@@ -5,9 +5,9 @@
 #include "kestrel/platform/process.h"
 #include "kestrel/serial/serial.h"
 #include "kestrel/serial/telnet.h"
+#include "run/stream_sockets.h"
 #include "support/case_names.h"
 #include "support/pty_pair.h"
-#include "support/stream_sockets.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "support/pty_pair.h"
-#include "support/stream_sockets.h"
+#include "run/stream_sockets.h"
 
 #include <array>
 #include <chrono>

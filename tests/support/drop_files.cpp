@@ -3,23 +3,15 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/error_log.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
-#include "kestrel/veldcom/error_log.h"
 
 namespace kestrel {
 
 std::string padded(const std::string& text, std::size_t width)
 {
     return text + std::string(width - text.size(), ' ');
-}
-
-std::string crlf_lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 namespace field {

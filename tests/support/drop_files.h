@@ -2,6 +2,8 @@
 // and the report a reader gives when its file is missing.
 #pragma once
 
+#include "run/board_drop_files.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,9 +47,6 @@ void expect_line_conversions(
 
 // The text with blanks after it to width, as a reader fills a name field.
 std::string padded(const std::string& text, std::size_t width);
-
-// The lines, each ended by CR LF.
-std::string crlf_lines(const std::vector<std::string>& lines);
 
 // Runs read (in a fresh DoorTest) with no usable drop file and checks that
 // the door ended after showing message on the local screen alone and

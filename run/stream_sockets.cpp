@@ -1,4 +1,4 @@
-#include "support/stream_sockets.h"
+#include "run/stream_sockets.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,118 @@
+// kestrel-run [options] -- DOOR [ARGS...]: a door run as a board runs it,
+// with the user or a script as its caller.
+#include "run/call.h"
+#include "run/node_folder.h"
+
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrel;
+
+namespace {
+
+constexpr int STATUS_USAGE = 2;
+constexpr int STATUS_NOT_STARTED = 126;
+constexpr int STATUS_NOT_FOUND = 127;
+const std::string DROP_PLACEHOLDER = "{drop}";
+
+int usage_error(const std::string& error)
+{
+    std::cerr << "kestrel-run: " << error << "\nTry kestrel-run --help.\n";
+    return STATUS_USAGE;
+}
+
+// {drop} in ARGS is the drop file's path; without it the path comes last.
+std::vector<std::string> door_command(const RunOptions& options, const NodeFolder& node)
+{
+    std::vector<std::string> command = options.door_command;
+    bool placed = false;
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        for (std::size_t at = command[i].find(DROP_PLACEHOLDER); at != std::string::npos;
+             at = command[i].find(DROP_PLACEHOLDER, at)) {
+            command[i].replace(at, DROP_PLACEHOLDER.size(), node.drop_file.string());
+            placed = true;
+        }
+    }
+    if (!placed)
+        command.push_back(node.drop_file.string());
+    return command;
+}
+
+// What the board sets, and no leftover of the user's own that would say
+// otherwise.
+Environment board_environment(const RunOptions& options, const CallerLine& line)
+{
+    return {{"KESTREL_LINE", line.value},
+            {"KESTREL_CONSOLE", options.console.value_or("none")},
+            {"KESTREL_CALLER_CHARSET", options.charset == CallerCharset::utf8 ? "utf-8" : ""},
+            {"WWIV_INSTANCE",
+             options.board == Board::wwiv ? std::to_string(options.caller.node_number) : ""}};
+}
+
+Script script_of(const RunOptions& options)
+{
+    if (options.keys)
+        return keys_script(*options.keys);
+    if (!options.script)
+        return {};
+    std::ifstream file(*options.script, std::ios::binary);
+    if (!file)
+        return {{}, "cannot read " + options.script->string()};
+    Script script = parse_script(std::string(std::istreambuf_iterator<char>(file), {}));
+    if (!script.error.empty())
+        script.error = options.script->string() + ": " + script.error;
+    return script;
+}
+
+int run(const RunOptions& options, const Script& script)
+{
+    CallerLine line;
+    NodeFolder node;
+    Recordings recordings;
+    try {
+        open_recordings(recordings, options.bytes, options.cast,
+                        "kestrel-run " + options.door_command[0]);
+        open_caller_line(options.line, line);
+        node = prepare_node(options, line);
+    } catch (const std::exception& failure) {
+        std::cerr << "kestrel-run: " << failure.what() << "\n";
+        return STATUS_NOT_STARTED;
+    }
+    DoorChild door = start_door(door_command(options, node),
+                                door_environment(board_environment(options, line)), line);
+    int status = STATUS_NOT_FOUND;
+    if (door.failure.empty()) {
+        const bool interactive = !options.keys && !options.script && isatty(STDIN_FILENO) != 0;
+        status = play_call(options, line, door, recordings, script, interactive);
+    } else {
+        std::cerr << "kestrel-run: cannot run " << door.failure << "\n";
+        if (door.pid > 0)
+            waitpid(door.pid, nullptr, 0);
+    }
+    clear_node(node, options.keep);
+    if (options.keep)
+        std::cerr << "kestrel-run: the node folder is kept: " << node.directory.string() << "\n";
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const ParsedOptions parsed = parse_run_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty())
+        return usage_error(parsed.error);
+    if (parsed.options.help) {
+        std::cout << RUN_USAGE;
+        return 0;
+    }
+    const Script script = script_of(parsed.options);
+    if (!script.error.empty())
+        return usage_error(script.error);
+    return run(parsed.options, script);
+}

@@ -1,0 +1,198 @@
+#include "run/run_options.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace kestrel {
+
+const char* const RUN_USAGE =
+    "Usage: kestrel-run [options] -- DOOR [ARGS...]\n"
+    "Runs a door as a board would: writes the board's drop file into a node\n"
+    "folder, gives the door the caller's line and plays the caller.\n"
+    "{drop} in ARGS is the drop file's path; without it the path is appended.\n"
+    "\n"
+    "The board and its caller:\n"
+    "  --board wwiv|door.sys|dorinfo|door32   the drop file (default wwiv)\n"
+    "  --node DIR          the node folder (default a scratch folder)\n"
+    "  --keep              keep the node folder and the files written there\n"
+    "  --user NAME         the caller's name (default \"Caller One\")\n"
+    "  --alias NAME        the caller's handle (default the name)\n"
+    "  --minutes N         the caller's time left (default 60)\n"
+    "  --ansi, --no-ansi   the caller's terminal has ANSI (default) or not\n"
+    "  --node-number N     the node (default 1; WWIV_INSTANCE for wwiv)\n"
+    "  --networks FILE     NETWORKS.DAT for wwiv (default one with none)\n"
+    "The line:\n"
+    "  --line pty|socket|telnet|stdio|tcp      (default pty)\n"
+    "  --charset cp437|utf-8                   the caller's terminal (default cp437)\n"
+    "  --console TTY       the door's sysop console (default none)\n"
+    "The caller (default: you, when standard input is a terminal; Ctrl-] hangs up):\n"
+    "  --keys TEXT         type TEXT (escapes \\r \\e \\xNN ...)\n"
+    "  --script FILE       steps, one a line: wait TEXT [SECONDS], type TEXT,\n"
+    "                      key NAME, sleep SECONDS, expect ROW TEXT, hangup,\n"
+    "                      screen FILE\n"
+    "  --timeout S         end the door with SIGHUP after S seconds\n"
+    "                      (default 60 when scripted, none when interactive)\n"
+    "Records:\n"
+    "  --screen FILE       the caller's last screen as text\n"
+    "  --cast FILE         the call as an asciicast v2 file\n"
+    "  --bytes FILE        the bytes the caller received\n"
+    "\n"
+    "Exit status: the door's; 124 when --timeout ran out, 125 when a script\n"
+    "step failed, 2 for a bad command line.\n";
+
+namespace {
+
+const std::map<std::string_view, Board> BOARDS = {{"wwiv", Board::wwiv},
+                                                  {"door.sys", Board::door_sys},
+                                                  {"dorinfo", Board::dorinfo},
+                                                  {"door32", Board::door32}};
+
+const std::map<std::string_view, LineKind> LINES = {{"pty", LineKind::pty},
+                                                    {"socket", LineKind::socket},
+                                                    {"telnet", LineKind::telnet},
+                                                    {"stdio", LineKind::stdio},
+                                                    {"tcp", LineKind::tcp}};
+
+const std::map<std::string_view, CallerCharset> CHARSETS = {{"cp437", CallerCharset::cp437},
+                                                            {"utf-8", CallerCharset::utf8}};
+
+std::optional<long> whole_number(const std::string& text, long lowest, long highest)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+template <typename Value>
+bool choose(const std::map<std::string_view, Value>& choices, const std::string& text, Value& into)
+{
+    const auto found = choices.find(text);
+    if (found == choices.end())
+        return false;
+    into = found->second;
+    return true;
+}
+
+using ValueSetter = std::function<bool(RunOptions&, const std::string&)>;
+
+bool set_path(std::optional<std::filesystem::path>& into, const std::string& text)
+{
+    into = text;
+    return !text.empty();
+}
+
+const std::map<std::string_view, ValueSetter> VALUE_OPTIONS = {
+    {"--board", [](RunOptions& o, const std::string& v) { return choose(BOARDS, v, o.board); }},
+    {"--line", [](RunOptions& o, const std::string& v) { return choose(LINES, v, o.line); }},
+    {"--charset",
+     [](RunOptions& o, const std::string& v) { return choose(CHARSETS, v, o.charset); }},
+    {"--node", [](RunOptions& o, const std::string& v) { return set_path(o.node_directory, v); }},
+    {"--user",
+     [](RunOptions& o, const std::string& v) {
+         o.caller.user_name = v;
+         return !v.empty();
+     }},
+    {"--alias",
+     [](RunOptions& o, const std::string& v) {
+         o.caller.alias = v;
+         return !v.empty();
+     }},
+    {"--minutes",
+     [](RunOptions& o, const std::string& v) {
+         const auto minutes = whole_number(v, 0, 32767);
+         o.caller.minutes = static_cast<int>(minutes.value_or(0));
+         return minutes.has_value();
+     }},
+    {"--node-number",
+     [](RunOptions& o, const std::string& v) {
+         const auto node = whole_number(v, 1, 999);
+         o.caller.node_number = static_cast<int>(node.value_or(1));
+         return node.has_value();
+     }},
+    {"--networks", [](RunOptions& o, const std::string& v) { return set_path(o.networks, v); }},
+    {"--console",
+     [](RunOptions& o, const std::string& v) {
+         o.console = v;
+         return !v.empty();
+     }},
+    {"--keys",
+     [](RunOptions& o, const std::string& v) {
+         o.keys = v;
+         return true;
+     }},
+    {"--script", [](RunOptions& o, const std::string& v) { return set_path(o.script, v); }},
+    {"--screen", [](RunOptions& o, const std::string& v) { return set_path(o.screen, v); }},
+    {"--cast", [](RunOptions& o, const std::string& v) { return set_path(o.cast, v); }},
+    {"--bytes", [](RunOptions& o, const std::string& v) { return set_path(o.bytes, v); }},
+    {"--timeout",
+     [](RunOptions& o, const std::string& v) {
+         char* end = nullptr;
+         o.timeout = std::strtod(v.c_str(), &end);
+         return !v.empty() && *end == '\0' && *o.timeout > 0;
+     }},
+};
+
+const std::map<std::string_view, std::function<void(RunOptions&)>> FLAG_OPTIONS = {
+    {"--keep", [](RunOptions& o) { o.keep = true; }},
+    {"--ansi", [](RunOptions& o) { o.caller.ansi = true; }},
+    {"--no-ansi", [](RunOptions& o) { o.caller.ansi = false; }},
+    {"--help", [](RunOptions& o) { o.help = true; }},
+    {"-h", [](RunOptions& o) { o.help = true; }},
+};
+
+} // namespace
+
+ParsedOptions parse_run_options(const std::vector<std::string>& arguments)
+{
+    ParsedOptions parsed;
+    RunOptions& options = parsed.options;
+    bool alias_given = false;
+    std::size_t i = 0;
+    for (; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const std::string& argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (const auto flag = FLAG_OPTIONS.find(name);
+            flag != FLAG_OPTIONS.end() && equals == std::string::npos) {
+            flag->second(options);
+            continue;
+        }
+        const auto option = VALUE_OPTIONS.find(name);
+        if (option == VALUE_OPTIONS.end()) {
+            parsed.error = "unknown option " + argument;
+            return parsed;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            parsed.error = name + " needs a value";
+            return parsed;
+        }
+        if (!option->second(options, value)) {
+            parsed.error = "bad value for " + name + ": " + value;
+            return parsed;
+        }
+        alias_given = alias_given || name == "--alias";
+    }
+    if (!alias_given)
+        options.caller.alias = options.caller.user_name;
+    if (options.help)
+        return parsed;
+    if (i + 1 >= arguments.size()) {
+        parsed.error = "no door: kestrel-run [options] -- DOOR [ARGS...]";
+        return parsed;
+    }
+    if (options.keys && options.script)
+        parsed.error = "--keys and --script cannot both be given";
+    options.door_command.assign(arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+    return parsed;
+}
+
+} // namespace kestrel

@@ -1,0 +1,45 @@
+// kestrel-run's command line: kestrel-run [options] -- DOOR [ARGS...]
+#pragma once
+
+#include "run/board_drop_files.h"
+#include "run/caller_terminal.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+// How the caller's line reaches the door.
+enum class LineKind { pty, socket, telnet, stdio, tcp };
+
+struct RunOptions {
+    Board board = Board::wwiv;
+    LineKind line = LineKind::pty;
+    CallerCharset charset = CallerCharset::cp437;
+    BoardCaller caller;
+    std::optional<std::filesystem::path> node_directory;
+    bool keep = false;
+    std::optional<std::filesystem::path> networks;
+    std::optional<std::string> console;
+    std::optional<std::string> keys;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> screen;
+    std::optional<std::filesystem::path> cast;
+    std::optional<std::filesystem::path> bytes;
+    std::optional<double> timeout;
+    bool help = false;
+    std::vector<std::string> door_command; // DOOR and its ARGS
+};
+
+struct ParsedOptions {
+    RunOptions options;
+    std::string error; // empty when the command line is well formed
+};
+
+ParsedOptions parse_run_options(const std::vector<std::string>& arguments);
+
+extern const char* const RUN_USAGE;
+
+} // namespace kestrel

@@ -1,0 +1,87 @@
+#include "run/telnet_client.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr unsigned char IAC = 255;
+constexpr unsigned char DONT = 254;
+constexpr unsigned char DO = 253;
+constexpr unsigned char WONT = 252;
+constexpr unsigned char WILL = 251;
+constexpr unsigned char SB = 250;
+constexpr unsigned char SE = 240;
+constexpr unsigned char ECHO = 1;
+constexpr unsigned char SUPPRESS_GO_AHEAD = 3;
+
+// A client lets the server echo and drop go-ahead, and offers nothing of its
+// own: it has no terminal type or window size to tell.
+std::string answer(unsigned char command, unsigned char option)
+{
+    unsigned char reply = 0;
+    if (command == WILL)
+        reply = option == ECHO || option == SUPPRESS_GO_AHEAD ? DO : DONT;
+    else if (command == DO)
+        reply = WONT;
+    else
+        return {}; // WONT and DONT need no answer
+    return {static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(option)};
+}
+
+} // namespace
+
+TelnetReceived telnet_client_receive(TelnetClient& client, std::string_view bytes)
+{
+    using State = TelnetClient::State;
+    TelnetReceived received;
+    for (char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        switch (client.state) {
+        case State::data:
+            if (code == IAC)
+                client.state = State::command;
+            else
+                received.data.push_back(byte);
+            break;
+        case State::command:
+            client.state = State::data;
+            if (code == IAC) {
+                received.data.push_back(byte);
+            } else if (code == SB) {
+                client.state = State::subnegotiation;
+            } else if (code >= WILL) {
+                client.command = code;
+                client.state = State::option;
+            }
+            break;
+        case State::option:
+            client.state = State::data;
+            if (client.answered.insert({client.command, code}).second)
+                received.replies += answer(client.command, code);
+            break;
+        case State::subnegotiation:
+            if (code == IAC)
+                client.state = State::subnegotiation_command;
+            break;
+        case State::subnegotiation_command:
+            client.state = code == SE ? State::data : State::subnegotiation;
+            break;
+        }
+    }
+    return received;
+}
+
+std::string telnet_client_keys(std::string_view keys)
+{
+    std::string sent;
+    for (char key : keys) {
+        sent.push_back(key);
+        if (static_cast<unsigned char>(key) == IAC)
+            sent.push_back(key);
+        else if (key == '\r')
+            sent.push_back('\0');
+    }
+    return sent;
+}
+
+} // namespace kestrel
