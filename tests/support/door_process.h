@@ -4,8 +4,8 @@
 // door that hangs fails the test instead of stopping the suite.
 #pragma once
 
-#include "support/pty_pair.h"
 #include "run/stream_sockets.h"
+#include "support/pty_pair.h"
 
 #include <array>
 #include <chrono>
