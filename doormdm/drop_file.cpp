@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/platform/text_case.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/file_services.h"
 #include "kestrel/veldcom/numbers.h"
@@ -17,15 +18,6 @@ std::int16_t line_int16(std::string_view line)
 std::int32_t line_int32(std::string_view line)
 {
     return round_to_int32(number_value(line));
-}
-
-std::string upper_cased(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 bool same_caller_name(std::string_view name, std::string_view other)

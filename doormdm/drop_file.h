@@ -13,9 +13,6 @@ namespace kestrel {
 std::int16_t line_int16(std::string_view line);
 std::int32_t line_int32(std::string_view line);
 
-// a-z as A-Z, every other byte as it is: drop-file names in any case.
-std::string upper_cased(std::string text);
-
 // Two drop files name one caller: the names equal but for case and the
 // blanks around them. A blank name names nobody.
 bool same_caller_name(std::string_view name, std::string_view other);

@@ -5,8 +5,8 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
-#include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/platform/text_case.h"
 
 namespace kestrel {
 

@@ -2,6 +2,7 @@
 
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/signals.h"
+#include "kestrel/platform/text_case.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,9 +85,7 @@ void close_descriptor(const OpenFile& file)
 
 bool same_ignoring_case(const std::string& a, const std::string& b)
 {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+    return upper_cased(a) == upper_cased(b);
 }
 
 void check_name(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/snapshot.h"
+#include "kestrel/platform/text_case.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,12 +199,7 @@ const std::string& process_command_line()
 std::string process_command_line_upper()
 {
     const std::string& line = process.command_line;
-    std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
+    return upper_cased(line.substr(std::min(line.find_first_not_of(' '), line.size())));
 }
 
 std::optional<std::string> process_env(const char* name)

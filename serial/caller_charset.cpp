@@ -2,6 +2,7 @@
 
 #include "kestrel/platform/glyphs.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/platform/text_case.h"
 
 namespace kestrel {
 
@@ -16,9 +17,9 @@ bool names_utf8(const std::string& value)
     std::string folded;
     for (char c : value) {
         if (c != '-')
-            folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            folded.push_back(c);
     }
-    return folded == "utf8";
+    return upper_cased(folded) == "UTF8";
 }
 
 void start_sequence(Utf8KeyDecoder& decoder, unsigned char lead, std::string& keys)
