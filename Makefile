@@ -83,10 +83,11 @@ SOURCES = $(shell git ls-files '*.cpp' '*.h')
 format:
 	clang-format -i $(SOURCES)
 
-# clang-tidy over every file the build compiles (the fuzz targets are
-# compiled, and checked, by the sanitizer build's own warnings).
+# clang-tidy over every file of the tree the build compiles, not the ones it
+# writes itself (the fuzz targets are compiled, and checked, by the sanitizer
+# build's own warnings).
 lint: build
-	run-clang-tidy -p $(BUILD) -quiet -j$(JOBS) '$(CURDIR)/(platform|serial|doormdm|veldcom|statsdoor|examples|tests|bench)/'
+	run-clang-tidy -p $(BUILD) -quiet -j$(JOBS) '^(?!$(abspath $(BUILD))/)$(CURDIR)/'
 
 
 # The door, its man page, the sysop guide and the samples (share/doc/kestrel)

@@ -6,8 +6,9 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The layers a door links, each before the ones it calls.
-set(KESTREL_LIBRARY_LAYERS doormdm veldcom door_context serial platform)
+# The library: every layer below the statistics door, each before the ones
+# it calls (cmake/layers.cmake reads them from the links).
+kestrel_layers_below(statsdoor KESTREL_LIBRARY_LAYERS)
 
 set(KESTREL_LINK_LIBRARIES "")
 foreach(layer IN LISTS KESTREL_LIBRARY_LAYERS)
@@ -18,9 +19,7 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/kestrel/door.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev)
-# door_context's one header lies in doormdm/.
-set(KESTREL_HEADER_FOLDERS ${KESTREL_LIBRARY_LAYERS})
-list(REMOVE_ITEM KESTREL_HEADER_FOLDERS door_context)
+kestrel_layer_folders(KESTREL_HEADER_FOLDERS ${KESTREL_LIBRARY_LAYERS})
 foreach(folder IN LISTS KESTREL_HEADER_FOLDERS)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev
