@@ -39,8 +39,7 @@ void ask_and_answer()
     std::string name;
     std::int16_t max_length = NAME_LENGTH;
     std::string allowed; // the default set
-    const std::string question =
-        COLOUR_CODE + std::string("2What should we call you?") + COLOUR_CODE + "0";
+    const std::string question = COLOUR_YELLOW + "What should we call you?" + COLOUR_GREY;
     field_input("", question, name, max_length, allowed);
     proper_case(name);
     door_newline();

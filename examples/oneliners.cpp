@@ -34,12 +34,6 @@ constexpr std::size_t ROW_WIDTH = 79;
 // editor's default set of characters has no control byte.
 constexpr char AUTHOR_END = '\t';
 
-// Colour codes: COLOUR_CODE and the code's character.
-const std::string TITLE_COLOUR = COLOUR_CODE + std::string("4");    // bright white on blue
-const std::string AUTHOR_COLOUR = COLOUR_CODE + std::string("1");   // bright cyan
-const std::string TEXT_COLOUR = COLOUR_CODE + std::string("8");     // bright white
-const std::string QUESTION_COLOUR = COLOUR_CODE + std::string("2"); // yellow
-const std::string PLAIN_COLOUR = COLOUR_CODE + std::string("0");    // grey
 
 std::string wall_path(int argc, char** argv)
 {
@@ -94,8 +88,8 @@ void show_line(const std::string& line)
         end == std::string::npos ? std::string() : printable(line.substr(0, end), 30);
     const std::string_view text =
         end == std::string::npos ? std::string_view(line) : std::string_view(line).substr(end + 1);
-    door_print(AUTHOR_COLOUR + author + ": " + TEXT_COLOUR +
-               printable(text, ROW_WIDTH - author.size() - 2) + PLAIN_COLOUR);
+    door_print(COLOUR_BRIGHT_CYAN + author + ": " + COLOUR_WHITE +
+               printable(text, ROW_WIDTH - author.size() - 2) + COLOUR_GREY);
     door_newline();
 }
 
@@ -105,7 +99,7 @@ void show_wall(const std::string& wall_path)
         door_cls();
         door_locate(1, 1);
     }
-    door_print(centre_text(TITLE_COLOUR + " The One-Liners Wall " + PLAIN_COLOUR));
+    door_print(centre_text(COLOUR_WHITE_ON_BLUE + " The One-Liners Wall " + COLOUR_GREY));
     door_newlines(2);
     const std::deque<std::string> lines = last_lines(wall_path);
     if (lines.empty()) {
@@ -122,7 +116,7 @@ bool caller_wants_to_add()
     std::string answer;
     std::int16_t single_key = SINGLE_KEY;
     std::string yes_or_no = "YyNn";
-    field_input("", QUESTION_COLOUR + "Add a line of your own (Y/N)?" + PLAIN_COLOUR, answer,
+    field_input("", COLOUR_YELLOW + "Add a line of your own (Y/N)?" + COLOUR_GREY, answer,
                 single_key, yes_or_no);
     return answer == "Y" || answer == "y";
 }
@@ -132,7 +126,7 @@ std::string caller_line()
     std::string text;
     std::int16_t length = TEXT_LENGTH;
     std::string allowed; // empty: the editor's default set
-    field_input("", QUESTION_COLOUR + "Your line:" + PLAIN_COLOUR, text, length, allowed);
+    field_input("", COLOUR_YELLOW + "Your line:" + COLOUR_GREY, text, length, allowed);
     door_newline();
     const std::size_t last = text.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
@@ -148,7 +142,7 @@ void visit_the_wall(const std::string& wall_path)
         return;
     add_line(wall_path, text);
     show_wall(wall_path);
-    door_print(QUESTION_COLOUR + "Your line is on the wall." + PLAIN_COLOUR);
+    door_print(COLOUR_YELLOW + "Your line is on the wall." + COLOUR_GREY);
     door_newline();
     press_any_key();
 }

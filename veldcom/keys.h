@@ -1,6 +1,8 @@
 // Keys from both sides, merged into one stream that never waits.
 #pragma once
 
+#include "kestrel/platform/key_sequences.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -8,6 +10,31 @@
 namespace kestrel {
 
 constexpr int ERR_FUNCTION_KEY = 253;
+
+// The two-character keys door_inkey gives, NUL and the PC's scan code,
+// whichever terminal either side types them on: door_inkey() == KEY_UP.
+inline const std::string KEY_UP{'\0', static_cast<char>(SCAN_UP)};
+inline const std::string KEY_DOWN{'\0', static_cast<char>(SCAN_DOWN)};
+inline const std::string KEY_LEFT{'\0', static_cast<char>(SCAN_LEFT)};
+inline const std::string KEY_RIGHT{'\0', static_cast<char>(SCAN_RIGHT)};
+inline const std::string KEY_HOME{'\0', static_cast<char>(SCAN_HOME)};
+inline const std::string KEY_END{'\0', static_cast<char>(SCAN_END)};
+inline const std::string KEY_PAGE_UP{'\0', static_cast<char>(SCAN_PAGE_UP)};
+inline const std::string KEY_PAGE_DOWN{'\0', static_cast<char>(SCAN_PAGE_DOWN)};
+inline const std::string KEY_INSERT{'\0', static_cast<char>(SCAN_INSERT)};
+inline const std::string KEY_DELETE{'\0', static_cast<char>(SCAN_DELETE)};
+inline const std::string KEY_F1{'\0', static_cast<char>(SCAN_F1)};
+inline const std::string KEY_F2{'\0', static_cast<char>(SCAN_F1 + 1)};
+inline const std::string KEY_F3{'\0', static_cast<char>(SCAN_F1 + 2)};
+inline const std::string KEY_F4{'\0', static_cast<char>(SCAN_F1 + 3)};
+inline const std::string KEY_F5{'\0', static_cast<char>(SCAN_F1 + 4)};
+inline const std::string KEY_F6{'\0', static_cast<char>(SCAN_F1 + 5)};
+inline const std::string KEY_F7{'\0', static_cast<char>(SCAN_F1 + 6)};
+inline const std::string KEY_F8{'\0', static_cast<char>(SCAN_F1 + 7)};
+inline const std::string KEY_F9{'\0', static_cast<char>(SCAN_F1 + 8)};
+inline const std::string KEY_F10{'\0', static_cast<char>(SCAN_F1 + 9)};
+inline const std::string KEY_F11{'\0', static_cast<char>(SCAN_F11)};
+inline const std::string KEY_F12{'\0', static_cast<char>(SCAN_F12)};
 
 // The local keyboard first; the caller's line only when the sysop typed
 // nothing. Empty, one character, or NUL + scan code for an extended key.

@@ -37,6 +37,7 @@
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/veldcom/ansi.h"
+#include "kestrel/veldcom/colour_names.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/door_end.h"
