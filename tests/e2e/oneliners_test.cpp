@@ -74,6 +74,14 @@ std::string door32_sys(const std::string& comm_type, const std::string& handle)
 
 const std::string SOCKET = std::to_string(CALLER_SOCKET_FD);
 
+// A board's DOOR32.SYS with the caller's socket where this test hands it over.
+std::string with_handle(const std::string& door32_sys, const std::string& handle)
+{
+    const std::size_t second_line = door32_sys.find('\n') + 1;
+    const std::size_t after_handle = door32_sys.find_first_of("\r\n", second_line);
+    return door32_sys.substr(0, second_line) + handle + door32_sys.substr(after_handle);
+}
+
 const BoardRun BOARD_RUNS[] = {
     // The sample node: rate 0, the sysop at the keyboard of standard
     // input/output.
@@ -89,6 +97,10 @@ const BoardRun BOARD_RUNS[] = {
      CallerLine::named_device, "KESTREL_COM1", "JOHN SMITH"},
     {"Door32SysTelnetSocket", "DOOR32.SYS", false, door32_sys("2", SOCKET),
      CallerLine::telnet_socket, "", "Marshbird"},
+    // WWIV 5 writes comm type 0 with its telnet caller's socket.
+    {"Wwiv5Door32SysSocket", "door32.sys", true,
+     with_handle(fixture("wwiv5/door32.sys"), SOCKET), CallerLine::telnet_socket, "",
+     "NIGHT OWL"},
     {"Door32SysRawSocketByPath", "door32.sys", true, door32_sys("1", SOCKET),
      CallerLine::socket, "", "Marshbird"},
     // ENiGMA: telnet with no handle, the caller on standard input/output.
