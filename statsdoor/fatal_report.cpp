@@ -4,8 +4,8 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/keyboard_pause.h"
 #include "kestrel/statsdoor/program_info.h"
-#include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/output.h"
 
 using namespace kestrel;
 
