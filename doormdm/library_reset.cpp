@@ -29,6 +29,7 @@ void library_reset()
     linux_driver_reset();
     serial_keys_reset();
     serial_reset();
+    line_choice_reset();
     files_reset();
     console_reset();
     keyboard_reset();

@@ -24,6 +24,7 @@ struct Utf8KeyDecoder {
     char32_t code_point = 0;
     char32_t smallest = 0; // below it the sequence is overlong
     int missing = 0;       // continuation bytes still to come
+    bool operator==(const Utf8KeyDecoder&) const = default;
 };
 
 // Appends the code page 437 byte of each complete character in bytes: 0x00-

@@ -2,6 +2,8 @@
 // set up and handed back. Each kind is a LineBackend.
 #pragma once
 
+#include "kestrel/platform/process.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,7 @@ struct InheritedDescriptor {
     int status_flags = 0; // O_NONBLOCK and the rest, as found
     bool is_terminal = false;
     termios settings{}; // as found, when a terminal
+    bool operator==(const InheritedDescriptor&) const = default;
 };
 
 struct Line {
@@ -33,6 +36,7 @@ struct Line {
     std::size_t inherited_count = 0;
     // Telnet runs on the line: 0xFF doubled out, commands taken out in.
     bool telnet = false;
+    bool operator==(const Line&) const = default;
 };
 
 // What serial_open asks of the line. A rate of 0 leaves rate and format as

@@ -7,29 +7,18 @@ namespace kestrel {
 
 namespace {
 
-const SerialDriver* installed_driver = nullptr;
-std::string named_line;
+SerialState serial;
 
 const SerialDriver& driver()
 {
-    return installed_driver != nullptr ? *installed_driver : linux_serial_driver();
+    return serial.driver != nullptr ? *serial.driver : linux_serial_driver();
 }
 
 } // namespace
 
 void serial_install_driver(const SerialDriver* driver)
 {
-    installed_driver = driver;
-}
-
-void serial_name_line(const std::string& value)
-{
-    named_line = value;
-}
-
-const std::string& serial_named_line()
-{
-    return named_line;
+    serial.driver = driver;
 }
 
 void serial_open(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
@@ -84,8 +73,12 @@ std::int16_t serial_modem_status()
 
 void serial_reset()
 {
-    serial_install_driver(nullptr);
-    named_line.clear();
+    serial = SerialState{};
+}
+
+const SerialState& serial_state()
+{
+    return serial;
 }
 
 } // namespace kestrel

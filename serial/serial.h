@@ -8,8 +8,10 @@
 // writes failing.
 #pragma once
 
+#include "kestrel/serial/line_choice.h"
+#include "kestrel/serial/serial_driver.h"
+
 #include <cstdint>
-#include <string>
 
 namespace kestrel {
 
@@ -25,30 +27,18 @@ std::int16_t serial_carrier_lost();
 void serial_set_dtr(std::int16_t on);
 std::int16_t serial_modem_status();
 
-// The driver behind the serial_* operations. The Linux driver is the default;
-// tests install a scriptable one through the same operations.
-struct SerialDriver {
-    void (*open)(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
-                 std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);
-    void (*close)();
-    std::int16_t (*data_waiting)();
-    std::int16_t (*read_byte)();
-    std::int16_t (*write_byte)(std::int16_t byte);
-    void (*set_carrier_watch)(std::int16_t mode);
-    std::int16_t (*carrier_lost)();
-    void (*set_dtr)(std::int16_t on);
-    std::int16_t (*modem_status)();
-};
-
+// The driver behind the serial_* operations (serial_driver.h).
 void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver
 // The Linux driver again.
 void serial_reset();
 
-// The caller's line a drop file names (DOOR32.SYS: "telnet:N", "fd:N" or
-// "stdio"), behind every port after KESTREL_LINE; empty names none. door_init
-// sets it before every open.
-void serial_name_line(const std::string& value);
-const std::string& serial_named_line();
+// All the serial module keeps: the driver a test installed.
+struct SerialState {
+    const SerialDriver* driver = nullptr; // nullptr: the Linux driver
+    bool operator==(const SerialState&) const = default;
+};
+// To read, for the reset's test.
+const SerialState& serial_state();
 
 // fd is a connected stream socket open in the door: a caller a board handed
 // over, whatever its drop file calls it.

@@ -36,6 +36,7 @@ struct TelnetState {
     // Options in force: ours (we WILL), the caller's (they WILL).
     std::array<bool, 256> ours{};
     std::array<bool, 256> theirs{};
+    bool operator==(const TelnetState&) const = default;
 };
 
 // Takes bytes from the caller: appends the data bytes to data (commands,

@@ -1,0 +1,198 @@
+#include "kestrel/serial/transmit.h"
+
+#include "kestrel/platform/signals.h"
+#include "kestrel/platform/wait.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kestrel {
+
+namespace {
+
+// A write the line is not taking yet looks at the carrier this often.
+constexpr int OUTPUT_WAIT_SLICE_MS = 50;
+// The carrier test asks the line itself at least once in this many bytes
+// and carrier tests; in between it looks at what the driver already knows.
+constexpr int CALLS_BETWEEN_LINE_ASKS = 256;
+
+// What an ask of the line found.
+struct LineAnswer {
+    bool carrier_absent = false;
+    bool nothing_to_read = false;
+};
+
+// A line without modem lines has its carrier while the peer is connected; a
+// socket whose peer closed its end reads as hung up too. The same poll says
+// whether a byte waits.
+LineAnswer ask_peer(const Line& line)
+{
+    pollfd peer = {line.in_fd, POLLIN | POLLRDHUP, 0};
+    const int ready = poll(&peer, 1, 0);
+    const bool hung_up =
+        ready > 0 && (peer.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+    return {hung_up, ready == 0};
+}
+
+// Asks the line itself: its peer's hang-up, or carrier detect.
+LineAnswer ask_line(LinuxPort& port)
+{
+    port.transmit.calls_since_asked = 0;
+    port.transmit.ask_line_next = false;
+    if (!port.line.has_modem_lines) {
+        const LineAnswer answer = ask_peer(port.line);
+        port.hung_up = answer.carrier_absent;
+        return answer;
+    }
+    int lines = 0;
+    if (ioctl(port.line.out_fd, TIOCMGET, &lines) != 0)
+        return {true, false};
+    return {(lines & TIOCM_CD) == 0, false};
+}
+
+// Asks the line unless the driver knows of a hang-up already (nullopt).
+std::optional<LineAnswer> ask_unless_known(LinuxDriverState& driver)
+{
+    if (transmit_hang_up_known(driver))
+        return std::nullopt;
+    return ask_line(driver.port);
+}
+
+void wait_until_line_takes_output(const Line& line)
+{
+    pollfd out = {line.out_fd, POLLOUT, 0};
+    poll(&out, 1, OUTPUT_WAIT_SLICE_MS);
+}
+
+// Hands bytes to the line, waiting for it as needed, and takes what it took
+// off their front.
+Flushed send_to_line(LinuxDriverState& driver, std::string_view& bytes)
+{
+    LinuxPort& port = driver.port;
+    Flushed flushed;
+    while (!bytes.empty()) {
+        if (driver.watch_carrier) {
+            const std::optional<LineAnswer> answer = ask_unless_known(driver);
+            if (answer)
+                flushed.nothing_to_read = answer->nothing_to_read;
+            if (!answer || answer->carrier_absent) {
+                flushed.result = GAVE_UP;
+                return flushed;
+            }
+        }
+        // Unwatched, bytes for a line that is gone are lost, as a UART
+        // sends into a dead line.
+        if (port.hung_up)
+            break;
+        ssize_t count = write(port.line.out_fd, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && line_error_is_retry(errno)) {
+            if (signals_end_requested()) {
+                flushed.result = GAVE_UP;
+                return flushed;
+            }
+            wait_until_line_takes_output(port.line);
+            continue;
+        }
+        port.hung_up = true;
+    }
+    bytes = {};
+    return flushed;
+}
+
+void buffer_for_line(TransmitBuffer& transmit, std::string_view bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), transmit.bytes.begin() + transmit.used);
+    transmit.used += bytes.size();
+}
+
+// Room for n more bytes, the buffer handed to the line first when it has
+// none; false when the line gave up.
+bool room_for(LinuxDriverState& driver, std::size_t n)
+{
+    const TransmitBuffer& transmit = driver.port.transmit;
+    return transmit.used + n <= transmit.bytes.size() || transmit_flush(driver).result == SENT;
+}
+
+} // namespace
+
+bool line_error_is_retry(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+Flushed transmit_flush(LinuxDriverState& driver)
+{
+    TransmitBuffer& transmit = driver.port.transmit;
+    if (transmit.used == 0)
+        return {};
+    std::string_view unsent(transmit.bytes.data(), transmit.used);
+    const Flushed flushed = send_to_line(driver, unsent);
+    if (flushed.result == SENT || driver.port.hung_up || !signals_end_requested()) {
+        transmit_discard(driver);
+        return flushed;
+    }
+    std::copy(unsent.begin(), unsent.end(), transmit.bytes.begin());
+    transmit.used = unsent.size();
+    return flushed;
+}
+
+bool transmit_queue(LinuxDriverState& driver, std::string_view bytes)
+{
+    if (!room_for(driver, bytes.size()))
+        return false;
+    buffer_for_line(driver.port.transmit, bytes);
+    ++driver.port.transmit.calls_since_asked;
+    return true;
+}
+
+void transmit_replies(LinuxDriverState& driver, std::string_view replies)
+{
+    TransmitBuffer& transmit = driver.port.transmit;
+    while (!replies.empty() && room_for(driver, 1)) {
+        const std::size_t room = transmit.bytes.size() - transmit.used;
+        buffer_for_line(transmit, replies.substr(0, room));
+        replies.remove_prefix(std::min(room, replies.size()));
+    }
+}
+
+bool transmit_carrier_absent(LinuxDriverState& driver)
+{
+    LinuxPort& port = driver.port;
+    if (port.state != PortState::open)
+        return false;
+    const bool ask =
+        port.transmit.ask_line_next || ++port.transmit.calls_since_asked >= CALLS_BETWEEN_LINE_ASKS;
+    bool absent = transmit_hang_up_known(driver);
+    if (ask && !absent)
+        absent = ask_line(port).carrier_absent;
+    if (absent)
+        transmit_discard(driver);
+    return absent;
+}
+
+bool transmit_hang_up_known(const LinuxDriverState& driver)
+{
+    return driver.port.hung_up || wait_line_hung_up();
+}
+
+void transmit_discard(LinuxDriverState& driver)
+{
+    driver.port.transmit.used = 0;
+}
+
+void transmit_begin_wait(LinuxDriverState& driver)
+{
+    transmit_flush(driver);
+    driver.port.transmit.ask_line_next = true;
+}
+
+} // namespace kestrel
