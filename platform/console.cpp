@@ -344,6 +344,8 @@ void console_open(ConsoleChoice choice)
         (choice == ConsoleChoice::from_environment && line_variable_names_stdio());
     if (console.stdio_held_for_caller)
         process_set_stderr_is_line(true);
+    console.chose_stdio = choice == ConsoleChoice::standard_io ||
+                          (choice != ConsoleChoice::none && !process_env("KESTREL_CONSOLE"));
     std::optional<ConsoleTerminal> terminal = choose_terminal(choice);
     if (!terminal)
         return;
@@ -402,6 +404,11 @@ void console_stdio_is_not_line()
 bool console_is_open()
 {
     return console.mirror.open;
+}
+
+bool console_unseen()
+{
+    return console.chose_stdio && !console.stdio_held_for_caller && !console.mirror.open;
 }
 
 int console_input_fd()

@@ -39,6 +39,9 @@ void console_close();
 // the line variable.
 void console_stdio_is_not_line();
 bool console_is_open();
+// Nobody can see the door: its console was to be standard input/output,
+// which are no terminal (a local run with its output to a file or a pipe).
+bool console_unseen();
 
 // Descriptor the keyboard is read from, or -1; the wait polls it.
 int console_input_fd();
@@ -120,6 +123,9 @@ struct ConsoleState {
     // Standard input/output may be the caller's line, so they are not the
     // console before the line is settled.
     bool stdio_held_for_caller = false;
+    // The console was to be standard input/output, no KESTREL_CONSOLE
+    // naming another (or none).
+    bool chose_stdio = false;
     bool operator==(const ConsoleState&) const = default;
 };
 

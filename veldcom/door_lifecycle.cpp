@@ -33,6 +33,10 @@ bool is_accepted_rate(std::int32_t baud)
     door_shutdown();
 }
 
+constexpr const char* UNSEEN_LOCAL_RUN =
+    "a local run needs the sysop's terminal, and standard output is none: run it in a "
+    "terminal or name one with KESTREL_CONSOLE=/dev/tty...";
+
 [[noreturn]] void refuse_line_rate()
 {
     screen_newline();
@@ -58,6 +62,9 @@ void door_init()
     if (door.baud_rate == 0 && !line_named) {
         door.local_mode = FLAG_ON;
         console_stdio_is_not_line();
+        // Nothing would be drawn and no key read until the time ran out.
+        if (console_unseen())
+            process_stop_plainly(UNSEEN_LOCAL_RUN);
         return;
     }
     if (!line_named && !is_accepted_rate(door.baud_rate))

@@ -1,0 +1,104 @@
+// A local run (connection rate 0) that nobody can see, its standard output
+// a file or a pipe (kestrel CHAIN.TXT > page.out, make demo | tee log), and
+// no KESTREL_CONSOLE: it says so on standard error and stops at once, status
+// 1, leaving nothing in the node. KESTREL_CONSOLE=none is the sysop's own
+// choice and runs as ever.
+#include "support/door_process.h"
+#include "support/door_test.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace kestrel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SAMPLE_NODE = fs::path(KESTREL_SOURCE_DIR) / "examples" / "node";
+
+struct UnseenRun {
+    const char* name;
+    fs::path binary;
+    std::string program; // what its message begins with
+};
+
+class LocalRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::copy(SAMPLE_NODE, scratch.path(), fs::copy_options::recursive); }
+
+    // Standard input /dev/null, standard output and error a pipe, no line.
+    DoorRunOptions options(const fs::path& binary, bool console_none) const
+    {
+        DoorRunOptions run;
+        run.binary = binary;
+        run.node_directory = scratch.path();
+        run.line_variable.clear();
+        run.console = false;
+        run.console_variable = console_none;
+        return run;
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(LocalRunTest, NobodyToSeeItStopsAtOnceNamingTheWayOut)
+{
+    const UnseenRun runs[] = {
+        {"kestrel", KESTREL_BINARY, "kestrel: "},
+        {"hello_door", example_door_binary("KESTREL_HELLO_DOOR", HELLO_DOOR_BINARY),
+         "hello_door: "},
+    };
+    for (const UnseenRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        const auto started = std::chrono::steady_clock::now();
+        DoorProcess door(options(run.binary, false));
+        EXPECT_EQ(door.wait_exit(5), 1);
+        EXPECT_LT(seconds_since(started), 1.0);
+        const std::string& said = door.output();
+        EXPECT_EQ(said.rfind(run.program, 0), 0u) << said;
+        EXPECT_NE(said.find("KESTREL_CONSOLE=/dev/tty"), std::string::npos) << said;
+        EXPECT_NE(said.find("terminal"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said; // one line
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(scratch.path() / "DEBUG.MUL"));
+        EXPECT_FALSE(fs::exists(scratch.path() / "STATDAT.NET"));
+        EXPECT_EQ(read_file(scratch.path() / "CHAIN.TXT"), read_file(SAMPLE_NODE / "CHAIN.TXT"));
+    }
+}
+
+TEST_F(LocalRunTest, KestrelConsoleNoneRunsUnseenAsBefore)
+{
+    DoorProcess door(options(KESTREL_BINARY, true));
+    EXPECT_EQ(door.wait_exit(1.5), -1) << door.output();
+    // wait_exit killed it; a fresh run ends through its own ending.
+    DoorProcess again(options(KESTREL_BINARY, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(again.pid(), SIGTERM);
+    EXPECT_EQ(again.wait_exit(), 0) << again.output();
+    EXPECT_EQ(again.output(), "");
+    EXPECT_TRUE(fs::exists(scratch.path() / "STATDAT.NET"));
+}
+
+// make demo: the sample node in the sysop's terminal, as node 1.
+TEST_F(LocalRunTest, TheDemoShowsNodeOne)
+{
+    DoorRunOptions run = options(fs::path(KESTREL_SOURCE_DIR) / "tools" / "demo.sh", false);
+    run.arguments = {KESTREL_BINARY};
+    run.caller_line = CallerLine::stdio;
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller("SLAP THAT KEY")) << door.caller_received();
+    door.send_caller("x");
+    EXPECT_EQ(door.wait_exit(), 0);
+    const Snapshot snapshot = read_snapshot(door.snapshot_path());
+    EXPECT_NE(snapshot.row_text(4).find("Your on Node #1 "), std::string::npos)
+        << snapshot.row_text(4);
+    EXPECT_FALSE(fs::exists(scratch.path() / "STATDAT.NET")); // the demo's own copy
+}
+
+} // namespace
