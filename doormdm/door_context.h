@@ -38,6 +38,29 @@ using Flag = std::int16_t; // 0 off, any other value on; the door writes -1
 constexpr Flag FLAG_ON = -1;
 constexpr Flag FLAG_OFF = 0;
 
+constexpr double DEFAULT_IDLE_MINUTES = 5.0;
+
+// What a wait found for the layers above to act on: the caller's time or the
+// idle limit ran out, or the status line has something new to show.
+enum class WaitEvent { time_expired, idle_expired, status_changed };
+
+// What the library's waits keep besides their own deadlines. The layers above
+// hand it down as data and register what is done when a limit passes, so a
+// wait calls nothing above it.
+struct WaitRules {
+    Flag time_limit = FLAG_OFF;    // time_limit_end ends a wait
+    Flag idle_limit = FLAG_OFF;    // the idle limit ends a wait
+    Flag sysop_actions = FLAG_OFF; // the sysop's Alt keys act in a remote run
+    // A chat or an ending under way: no limit runs and no Alt key acts.
+    Flag held = FLAG_OFF;
+    double last_input = 0.0; // monotonic seconds of the last byte that counts
+    int idle_warning_shown = 0; // the warning's seconds last shown; 0: none
+    // What a sysop key did, on the status line's right end until note_until.
+    std::string note;
+    double note_until = 0.0;
+    void (*act)(WaitEvent event) = nullptr;
+};
+
 struct DoorContext {
     std::int32_t seconds_left = 0;
     std::int32_t time_limit_end = 0;
@@ -86,12 +109,16 @@ struct DoorContext {
     // drop files that name a port. A run with one is never local and its rate
     // is never refused.
     std::string line_value;
+    // Minutes without a byte from the caller (a local key in a local run)
+    // that end the call; 0 for no limit. KESTREL_IDLE_MINUTES wins over it.
+    double idle_minutes = DEFAULT_IDLE_MINUTES;
+    WaitRules wait_rules;
 };
 
 // The door context of this run.
 extern DoorContext door;
 
-// Back to the start values (all zero or empty).
+// Back to the start values (all zero or empty, the idle limit its default).
 void door_context_reset();
 
 } // namespace kestrel

@@ -122,6 +122,7 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
         door.door_title = title;
         try {
             door_open_line(kind);
+            door_keep_time_and_sysop_keys();
             body();
         } catch (const std::exception& failure) {
             end_on_failure(runtime_error_for(failure));
@@ -151,6 +152,13 @@ void door_open_line(DropFileKind kind)
     set_line_parameters();
     door_init();
     draw_status_line();
+    keep_limits_in_waits(false);
+}
+
+void door_keep_time_and_sysop_keys()
+{
+    keep_limits_in_waits(true);
+    door.wait_rules.sysop_actions = FLAG_ON;
 }
 
 int door_run_steps(std::string_view name, const DoorBody& steps)

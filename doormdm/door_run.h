@@ -34,9 +34,14 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
 // for CHAIN.TXT and DOOR.SYS with flow control above 2400 bit/s, the
 // caller's rate for DORINFO1.DEF and DOOR32.SYS, port 0 as COM2, ANSI as the
 // caller has it. Then the caller's time limit starts, the line opens with 8
-// data bits, no parity and FOSSIL on (door_init), and the status line is
-// drawn.
+// data bits, no parity and FOSSIL on (door_init), the status line is drawn
+// and the idle limit runs in every wait.
 void door_open_line(DropFileKind kind);
+
+// What door_run's doors keep beyond the statistics door: the caller's time
+// limit in every wait, and in a remote run the sysop's Alt keys acting at
+// every wait.
+void door_keep_time_and_sysop_keys();
 
 // Runs steps to the door's end: the exit status door_shutdown gave (steps
 // that return end through it), or a plain stop for a failure nothing caught

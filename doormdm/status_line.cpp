@@ -10,10 +10,12 @@
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/wait_rules.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -24,6 +26,10 @@ constexpr const char* PIECE_SEPARATOR = " \xB3 ";
 constexpr const char* EXPIRED_TEXT = "\x03"
                                      "6Time Has EXPIRED\x03"
                                      "0";
+constexpr const char* IDLE_EXPIRED_TEXT = "\x03"
+                                          "6Idle Has EXPIRED\x03"
+                                          "0";
+constexpr const char* IDLE_WARNING = "IDLE ";
 
 // The caller's time is counted on the day-continuous clock, so a limit that
 // ends after midnight still runs out and the seconds left stay right.
@@ -54,10 +60,24 @@ std::string status_left_part()
     return left;
 }
 
-void end_call_on_expired_time()
+// The title, or in its place what the waits show: a sysop key's note, the
+// idle warning's seconds.
+std::string status_right_end()
 {
+    std::string note = status_note();
+    if (!note.empty())
+        return note;
+    if (const std::optional<int> seconds = idle_warning_seconds())
+        return IDLE_WARNING + std::to_string(*seconds);
+    return door.door_title;
+}
+
+void end_call_with(const char* expired_text)
+{
+    // The ending's own pause keeps no limit: it is the limit's ending.
+    door.wait_rules.held = FLAG_ON;
     door_newlines(2);
-    door_print(EXPIRED_TEXT);
+    door_print(expired_text);
     door_newlines(2);
     pause_seconds(2);
     clear_status_line();
@@ -72,8 +92,10 @@ void draw_status_line_on_model()
     // The title gives way, and stays shortened; the left part is never cut.
     if (left.size() + door.door_title.size() > SCREEN_COLUMNS)
         door.door_title.resize(SCREEN_COLUMNS - left.size());
-    std::string line(SCREEN_COLUMNS - door.door_title.size(), ' ');
-    line += door.door_title;
+    std::string right = status_right_end();
+    right.resize(std::min(right.size(), SCREEN_COLUMNS - left.size()));
+    std::string line(SCREEN_COLUMNS - right.size(), ' ');
+    line += right;
     line.replace(0, left.size(), left);
 
     screen_set_window(1, STATUS_LINE_ROW);
@@ -82,6 +104,21 @@ void draw_status_line_on_model()
     screen_set_window(1, LAST_WINDOW_ROW);
     screen_move_cursor(row, column);
     screen_set_colour(DEFAULT_COLOUR_PAIR.foreground, DEFAULT_COLOUR_PAIR.background);
+}
+
+void act_on_wait_event(WaitEvent event)
+{
+    switch (event) {
+    case WaitEvent::time_expired:
+        check_time_limit();
+        return;
+    case WaitEvent::idle_expired:
+        expire_idle_caller();
+        return;
+    case WaitEvent::status_changed:
+        draw_status_line();
+        return;
+    }
 }
 
 } // namespace
@@ -99,9 +136,26 @@ void check_time_limit()
         if (door.trap_events)
             raise_numbered_error(ERR_TIME_EXPIRED);
         else
-            end_call_on_expired_time();
+            end_call_with(EXPIRED_TEXT);
     }
     door.seconds_left = round_to_int32(door.time_limit_end - limit_clock());
+}
+
+void expire_idle_caller()
+{
+    if (door.trap_events)
+        raise_numbered_error(ERR_TIME_EXPIRED);
+    else
+        end_call_with(IDLE_EXPIRED_TEXT);
+}
+
+void keep_limits_in_waits(bool time_limit)
+{
+    WaitRules& rules = door.wait_rules;
+    rules.act = act_on_wait_event;
+    rules.idle_limit = FLAG_ON;
+    rules.time_limit = time_limit ? FLAG_ON : FLAG_OFF;
+    rules.last_input = clock_monotonic();
 }
 
 void draw_status_line()

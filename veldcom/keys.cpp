@@ -9,6 +9,7 @@
 #include "kestrel/serial/serial_keys.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/output_route.h"
+#include "kestrel/veldcom/wait_rules.h"
 
 #include <algorithm>
 
@@ -29,13 +30,6 @@ std::int16_t function_key_number(const std::string& key)
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
 }
 
-// The caller's time limit as a monotonic deadline, while it lies ahead.
-double time_limit_deadline()
-{
-    const double left = door.time_limit_end - clock_day_continuous();
-    return left > 0 ? clock_monotonic() + left : NO_DEADLINE;
-}
-
 } // namespace
 
 std::string door_inkey()
@@ -48,6 +42,8 @@ std::string door_inkey()
     }
     if (key.empty() && output_route().caller == CallerSide::line)
         return remote_read_key();
+    if (!key.empty() && door.local_mode)
+        note_input(); // the sysop is the caller
     return key;
 }
 
@@ -55,7 +51,10 @@ std::string remote_read_key()
 {
     if (carrier_check(door.trap_events) == 0)
         return "";
-    return serial_read_key();
+    std::string key = serial_read_key();
+    if (!key.empty())
+        note_input();
+    return key;
 }
 
 std::string drain_remote_input()
@@ -69,12 +68,15 @@ std::string drain_remote_input()
         if (carrier_check(door.trap_events) == 0)
             break;
     }
+    if (!received.empty())
+        note_input();
     return received;
 }
 
 void idle_until(double deadline)
 {
-    deadline = std::min({deadline, serial_key_deadline(), time_limit_deadline()});
+    keep_wait_rules();
+    deadline = std::min({deadline, serial_key_deadline(), wait_rules_deadline()});
     wait_idle(wait_pass_ms(deadline));
 }
 

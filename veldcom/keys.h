@@ -46,10 +46,12 @@ std::string remote_read_key();
 // Everything the caller has sent so far, bytes as they came.
 std::string drain_remote_input();
 
-// The rest of a wait's pass that found nothing: sleeps until deadline
-// (monotonic seconds; NO_DEADLINE for none), the caller's time limit or a
-// held key sequence's 50 ms, whichever comes first, or until input, a
-// hang-up or a signal wakes it. Every wait loop of the library idles here.
+// The rest of a wait's pass that found nothing: keeps the wait rules (the
+// time and idle limits, their warning and the status notes), then sleeps
+// until deadline (monotonic seconds; NO_DEADLINE for none), what the rules
+// have due or a held key sequence's 50 ms, whichever comes first, or until
+// input, a hang-up or a signal wakes it. Every wait loop of the library idles
+// here.
 void idle_until(double deadline);
 constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 
@@ -57,7 +59,7 @@ constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 // that found nothing: hands pending output to the line, then blocks until a
 // key from either side, a hang-up, a signal or max_ms, in the same pass as
 // the library's own waits. A lost carrier or a request to end ends the door
-// as carrier_check does.
+// as carrier_check does, a passed limit as in every wait.
 void door_idle(int max_ms);
 
 // Waits n seconds watching the carrier, reading and dropping keys.

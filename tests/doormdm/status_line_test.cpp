@@ -3,6 +3,9 @@
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/wait_rules.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -233,6 +236,83 @@ TEST_F(StatusLineTest, PrintAndRefreshPrintsChecksAndRedraws)
 
     print_and_refresh("!", FLAG_OFF, FLAG_OFF);
     EXPECT_EQ(scripted_line().sent, "Hi\r\n\x07!");
+}
+
+// What the waits show takes the title's place on the right end: a sysop
+// key's note first, else the idle warning's seconds; the left part stays.
+TEST_F(StatusLineTest, TheRightEndShowsANoteOrTheIdleWarningInPlaceOfTheTitle)
+{
+    const std::string left = "JOHN DOE \xB3 2400 Baud \xB3 60 Min. \xB3 ";
+    open_scripted_line();
+    keep_limits_in_waits(false);
+    door.idle_minutes = 1.0;
+    fake_clock_advance(31.5);
+    keep_wait_rules(); // draws the line as the warning starts
+    EXPECT_EQ(screen_row_text(25), right_aligned(left, "IDLE 29"));
+    show_status_note("+5 MIN");
+    EXPECT_EQ(screen_row_text(25), right_aligned(left, "+5 MIN"));
+    fake_clock_advance(NOTE_SECONDS);
+    keep_wait_rules();
+    EXPECT_EQ(screen_row_text(25), right_aligned(left, "IDLE 26"));
+    note_input();
+    EXPECT_EQ(screen_row_text(25), right_aligned(left, TITLE));
+    for (int column = 1; column <= 80; ++column)
+        ASSERT_EQ(screen_cell(25, column).attribute, STATUS_ATTRIBUTE) << column;
+}
+
+// The idle limit ends the call as the time does, in its own words, from
+// whatever wait the caller left the door in; the ending's pause checks no
+// limit again.
+TEST_F(StatusLineTest, AnIdleCallerIsEndedAsAnExpiredTimeIs)
+{
+    door.ansi_enabled = FLAG_ON;
+    std::int32_t seconds = 3600;
+    start_time_limit(seconds);
+    open_scripted_line();
+    keep_limits_in_waits(true);
+    door.idle_minutes = 1.0;
+    const double start = fake_clock().monotonic;
+    EXPECT_EQ(run_door(press_any_key), 0);
+    const std::string& sent = scripted_line().sent;
+    const std::string expired = "\r\n\r\n\x1b[0;1;5;31;40mIdle Has EXPIRED\x1b[0m\r\n\r\n";
+    ASSERT_GE(sent.size(), expired.size());
+    EXPECT_EQ(sent.substr(sent.size() - expired.size()), expired);
+    EXPECT_EQ(sent.find("EXPIRED"), sent.rfind("EXPIRED"));
+    EXPECT_NEAR(fake_clock().monotonic - start, 62.0, 0.01);
+    EXPECT_EQ(screen_row_text(25), std::string(80, ' '));
+}
+
+TEST_F(StatusLineTest, WithTrapEventsTheIdleLimitRaises254AndTheCountStartsAgain)
+{
+    door.trap_events = FLAG_ON;
+    raised_by_trap = 0;
+    set_numbered_error_trap([](int number) { raised_by_trap = number; });
+    open_scripted_line();
+    keep_limits_in_waits(false);
+    door.idle_minutes = 1.0;
+    const double start = fake_clock().monotonic;
+    pause_seconds(61);
+    EXPECT_EQ(raised_by_trap, ERR_TIME_EXPIRED);
+    EXPECT_EQ(scripted_line().sent, "\a");
+    EXPECT_NEAR(door.wait_rules.last_input - start, 60.0, 0.01);
+}
+
+// The time limit ends the key prompt of a door_run door with the time's
+// ending; the statistics door's rules keep the idle limit only.
+TEST_F(StatusLineTest, TheTimeLimitEndsAWaitOnlyWhereItIsKept)
+{
+    std::int32_t seconds = 10;
+    start_time_limit(seconds);
+    open_scripted_line();
+    keep_limits_in_waits(false);
+    pause_seconds(20);
+    EXPECT_EQ(scripted_line().sent, "");
+
+    seconds = 10;
+    start_time_limit(seconds);
+    keep_limits_in_waits(true);
+    EXPECT_EQ(run_door(press_any_key), 0);
+    EXPECT_NE(scripted_line().sent.find("Time Has EXPIRED"), std::string::npos);
 }
 
 } // namespace
