@@ -41,8 +41,9 @@ constexpr Flag FLAG_OFF = 0;
 constexpr double DEFAULT_IDLE_MINUTES = 5.0;
 
 // What a wait found for the layers above to act on: the caller's time or the
-// idle limit ran out, or the status line has something new to show.
-enum class WaitEvent { time_expired, idle_expired, status_changed };
+// idle limit ran out, the idle warning begins, or the status line has
+// something new to show.
+enum class WaitEvent { time_expired, idle_expired, idle_warning, status_changed };
 
 // What the library's waits keep besides their own deadlines. The layers above
 // hand it down as data and register what is done when a limit passes, so a

@@ -115,6 +115,10 @@ void act_on_wait_event(WaitEvent event)
     case WaitEvent::idle_expired:
         expire_idle_caller();
         return;
+    case WaitEvent::idle_warning:
+        door_beep(); // the caller's bell and the sysop's
+        screen_ring_bell();
+        return;
     case WaitEvent::status_changed:
         draw_status_line();
         return;

@@ -2,8 +2,6 @@
 
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/veldcom/output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,10 +88,8 @@ void keep_idle_limit(double now)
     }
     if (left > IDLE_WARNING_SECONDS)
         return;
-    if (rules.idle_warning_shown == 0) {
-        door_beep();
-        screen_ring_bell();
-    }
+    if (rules.idle_warning_shown == 0)
+        report_wait_event(WaitEvent::idle_warning);
     const int seconds = seconds_shown(left);
     if (seconds == rules.idle_warning_shown)
         return;

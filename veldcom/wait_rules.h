@@ -37,7 +37,7 @@ void report_wait_event(WaitEvent event);
 
 // Every pass of a wait that found nothing: a limit that passed ends the call
 // (the registered ending; an ending that lets the door go on starts the idle
-// count again), a warning starting rings both bells, and the status line is
+// count again), a warning starting is told, and the status line is
 // redrawn while the warning counts down or when a note ends.
 void keep_wait_rules();
 

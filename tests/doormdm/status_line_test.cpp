@@ -272,8 +272,13 @@ TEST_F(StatusLineTest, AnIdleCallerIsEndedAsAnExpiredTimeIs)
     keep_limits_in_waits(true);
     door.idle_minutes = 1.0;
     const double start = fake_clock().monotonic;
+    const unsigned bells = local_screen().bells;
     EXPECT_EQ(run_door(press_any_key), 0);
     const std::string& sent = scripted_line().sent;
+    // The warning: a bell each side, and nothing else to the caller.
+    EXPECT_EQ(local_screen().bells, bells + 1);
+    EXPECT_EQ(sent.find('\a'), sent.rfind('\a'));
+    ASSERT_NE(sent.find("\a\r\n\r\n"), std::string::npos) << sent;
     const std::string expired = "\r\n\r\n\x1b[0;1;5;31;40mIdle Has EXPIRED\x1b[0m\r\n\r\n";
     ASSERT_GE(sent.size(), expired.size());
     EXPECT_EQ(sent.substr(sent.size() - expired.size()), expired);

@@ -3,7 +3,6 @@
 // layers above are a recorder of the events the waits report.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
-#include "kestrel/platform/screen.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/wait_rules.h"
@@ -38,7 +37,7 @@ struct LimitEnded {};
 void record(WaitEvent event)
 {
     reported.push_back({event, clock_monotonic(), idle_warning_seconds()});
-    if (event != WaitEvent::status_changed)
+    if (event == WaitEvent::time_expired || event == WaitEvent::idle_expired)
         throw LimitEnded{};
 }
 
@@ -104,17 +103,19 @@ TEST_F(WaitRulesTest, TheSysopsMinutesWinOverTheDoorsWhenTheyAreANumber)
     }
 }
 
-TEST_F(WaitRulesTest, AnIdleCallerIsWarnedWithBothBellsThenEndedAtTheLimit)
+TEST_F(WaitRulesTest, AnIdleCallerIsWarnedThenEndedAtTheLimit)
 {
     open_scripted_line();
     door.wait_rules.idle_limit = FLAG_ON;
     door.idle_minutes = 1.0;
-    const unsigned bells = local_screen().bells;
     EXPECT_NEAR(seconds_until_limit_ends(prompt), 60.0, A_MILLISECOND);
 
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back().event, WaitEvent::idle_expired);
     EXPECT_EQ(count_of(WaitEvent::idle_expired), 1);
+    EXPECT_EQ(count_of(WaitEvent::idle_warning), 1);
+    EXPECT_EQ(reported.front().event, WaitEvent::idle_warning);
+    EXPECT_NEAR(reported.front().at - start, 30.0, A_MILLISECOND);
     // The countdown redraws the status line once a second from 30 down.
     std::vector<int> shown;
     for (const Reported& report : reported) {
@@ -128,11 +129,8 @@ TEST_F(WaitRulesTest, AnIdleCallerIsWarnedWithBothBellsThenEndedAtTheLimit)
     EXPECT_EQ(shown.front(), 30);
     EXPECT_EQ(shown.back(), 1);
     EXPECT_EQ(shown.size(), 30u);
-    // One bell each side; the caller's page gets nothing else.
-    EXPECT_EQ(local_screen().bells, bells + 1);
-    const std::string& sent = scripted_line().sent;
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1);
-    EXPECT_EQ(sent.substr(sent.find('\a')), "\a");
+    // The caller's page gets nothing from the waits.
+    EXPECT_EQ(scripted_line().sent.find("\a"), std::string::npos);
 }
 
 TEST_F(WaitRulesTest, ALimitShorterThanTheWarningWarnsAtOnce)
@@ -141,10 +139,11 @@ TEST_F(WaitRulesTest, ALimitShorterThanTheWarningWarnsAtOnce)
     door.wait_rules.idle_limit = FLAG_ON;
     setenv(IDLE_MINUTES_VARIABLE, "0.1", 1);
     EXPECT_NEAR(seconds_until_limit_ends(prompt), 6.0, A_MILLISECOND);
-    ASSERT_GE(reported.size(), 2u);
-    EXPECT_EQ(reported.front().event, WaitEvent::status_changed);
-    EXPECT_NEAR(reported.front().at, start, 1e-6);
-    EXPECT_EQ(reported.front().warning_seconds, 6);
+    ASSERT_GE(reported.size(), 3u);
+    EXPECT_EQ(reported[0].event, WaitEvent::idle_warning);
+    EXPECT_EQ(reported[1].event, WaitEvent::status_changed);
+    EXPECT_NEAR(reported[1].at, start, 1e-6);
+    EXPECT_EQ(reported[1].warning_seconds, 6);
 }
 
 // Which keys count: the caller's in a remote run, the sysop's in a local one.
