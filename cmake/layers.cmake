@@ -129,7 +129,8 @@ function(kestrel_layer_call_check layer)
 endfunction()
 
 # Files inside a layer include each other one way only: every build in which
-# one of them changed looks for a loop of includes (tools/include-graph.sh).
+# one of them changed looks for a loop of includes (tools/include-graph.sh)
+# and fails on one.
 function(kestrel_include_graph_check)
   kestrel_layer_folders(folders ${ARGN})
   set(files "")
@@ -140,10 +141,8 @@ function(kestrel_include_graph_check)
   endforeach()
   set(stamp ${CMAKE_BINARY_DIR}/include_graph.checked)
   set(graph ${PROJECT_SOURCE_DIR}/tools/include-graph.sh)
-  # Until the loops of this round are gone it reports them and goes on.
-  list(JOIN folders " " folder_words)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND sh -c "${graph} --check ${folder_words} || true"
+    COMMAND ${graph} --check ${folders}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${files} ${graph}
     COMMENT "Looking for include loops inside the layers"
