@@ -307,6 +307,30 @@ TEST_F(ConsoleTest, KeysFromTheTerminal)
     EXPECT_EQ(keyboard_read_key(), "\x1b");
 }
 
+// The 50 ms of a held sequence count from its last byte's arrival to the
+// next one's, not between the door's reads: a read that comes late still
+// finds a byte that came late.
+TEST_F(ConsoleTest, TheRestOfASequenceMustComeWithin50ms)
+{
+    SysopTerminal sysop;
+    open_console_on(sysop);
+    keyboard_install(nullptr);
+    sysop.type("\x1b");
+    EXPECT_EQ(keyboard_read_key(), "");
+    fake_clock_advance(0.04);
+    sysop.type("[A");
+    EXPECT_EQ(keyboard_read_key(), (std::string{'\0', static_cast<char>(SCAN_UP)}));
+
+    sysop.type("\x1b");
+    EXPECT_EQ(keyboard_read_key(), "");
+    fake_clock_advance(0.06);
+    sysop.type("[A");
+    EXPECT_EQ(keyboard_read_key(), "\x1b");
+    EXPECT_EQ(keyboard_read_key(), "[");
+    EXPECT_EQ(keyboard_read_key(), "A");
+    EXPECT_EQ(keyboard_read_key(), "");
+}
+
 double seconds_since(const timespec& start)
 {
     timespec now;
