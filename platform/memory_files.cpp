@@ -1,0 +1,34 @@
+#include "kestrel/platform/memory_files.h"
+
+#include <utility>
+
+namespace kestrel {
+
+namespace {
+
+MemoryFilesState memory;
+
+} // namespace
+
+void files_provide_memory(const std::string& name, std::string bytes)
+{
+    memory.files[name] = std::move(bytes);
+}
+
+void files_clear_memory()
+{
+    memory = MemoryFilesState{};
+}
+
+const std::string* memory_file(const std::string& name)
+{
+    const auto found = memory.files.find(name);
+    return found == memory.files.end() ? nullptr : &found->second;
+}
+
+const MemoryFilesState& memory_files_state()
+{
+    return memory;
+}
+
+} // namespace kestrel
