@@ -127,7 +127,7 @@ void act_on_wait_event(WaitEvent event)
 
 } // namespace
 
-void start_time_limit(std::int32_t& seconds)
+void start_time_limit(std::int32_t seconds)
 {
     const double now = limit_clock();
     door.time_limit_end = round_to_int32(now + seconds);

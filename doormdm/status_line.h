@@ -8,7 +8,7 @@ namespace kestrel {
 
 constexpr int ERR_TIME_EXPIRED = 254;
 
-void start_time_limit(std::int32_t& seconds);
+void start_time_limit(std::int32_t seconds);
 void check_time_limit();
 void draw_status_line();
 void clear_status_line();

@@ -36,12 +36,9 @@ void show_welcome(const std::string& screen)
 
 void ask_and_answer()
 {
-    std::string name;
-    std::int16_t max_length = NAME_LENGTH;
-    std::string allowed; // the default set
     const std::string question = COLOUR_YELLOW + "What should we call you?" + COLOUR_GREY;
-    field_input("", question, name, max_length, allowed);
-    proper_case(name);
+    // Any of the editor's default set of characters, "mARA" shown as "Mara".
+    const std::string name = proper_case(field_input("", question, NAME_LENGTH));
     door_newline();
     if (name.empty())
         type_slowly("A quiet one. Fair enough.");

@@ -34,7 +34,6 @@ constexpr std::size_t ROW_WIDTH = 79;
 // editor's default set of characters has no control byte.
 constexpr char AUTHOR_END = '\t';
 
-
 std::string wall_path(int argc, char** argv)
 {
     return argc > 2 ? std::string(argv[2]) + "/" + WALL_NAME : std::string(WALL_NAME);
@@ -113,20 +112,16 @@ void show_wall(const std::string& wall_path)
 
 bool caller_wants_to_add()
 {
-    std::string answer;
-    std::int16_t single_key = SINGLE_KEY;
-    std::string yes_or_no = "YyNn";
-    field_input("", COLOUR_YELLOW + "Add a line of your own (Y/N)?" + COLOUR_GREY, answer,
-                single_key, yes_or_no);
+    const std::string answer = field_input(
+        "", COLOUR_YELLOW + "Add a line of your own (Y/N)?" + COLOUR_GREY, SINGLE_KEY, "YyNn");
     return answer == "Y" || answer == "y";
 }
 
+// What the caller types from the editor's default set, without trailing blanks.
 std::string caller_line()
 {
-    std::string text;
-    std::int16_t length = TEXT_LENGTH;
-    std::string allowed; // empty: the editor's default set
-    field_input("", COLOUR_YELLOW + "Your line:" + COLOUR_GREY, text, length, allowed);
+    const std::string text =
+        field_input("", COLOUR_YELLOW + "Your line:" + COLOUR_GREY, TEXT_LENGTH);
     door_newline();
     const std::size_t last = text.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);

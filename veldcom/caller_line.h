@@ -21,6 +21,8 @@ void carrier_watch_on();
 // Sends the first character of ch (cutting ch to it) with up to SEND_TRIES
 // writes; all failing logs the failure and ends the door.
 void remote_send_char(std::string& ch);
+// The same for a text that is not cut: remote_send_char("\a").
+void remote_send_char(std::string_view ch);
 
 std::int16_t modem_status();
 

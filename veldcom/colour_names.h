@@ -6,7 +6,7 @@
 // and the PC's sixteen text colours, for draw_box and ColourPair.
 #pragma once
 
-#include "kestrel/veldcom/output.h"
+#include "kestrel/veldcom/colour_codes.h"
 
 #include <cstdint>
 #include <string>

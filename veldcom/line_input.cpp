@@ -126,6 +126,15 @@ void line_input(std::string_view echo, std::string_view prompt, std::string& res
         read_line(echo, prompt, result, max_length, allowed, hooks);
 }
 
+std::string line_input(std::string_view echo, std::string_view prompt, std::int16_t max_length,
+                       std::string_view allowed, const LineInputHooks& hooks)
+{
+    std::string result;
+    std::string accepted(allowed);
+    line_input(echo, prompt, result, max_length, accepted, hooks);
+    return result;
+}
+
 void proper_case(std::string& text)
 {
     bool word_start = true;
@@ -138,6 +147,13 @@ void proper_case(std::string& text)
         // Letters, "`" and "{" continue a word; everything else starts one.
         word_start = code < 'A' || (code >= '[' && code <= '_') || code > '{';
     }
+}
+
+std::string proper_case(std::string_view text)
+{
+    std::string proper(text);
+    proper_case(proper);
+    return proper;
 }
 
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length)
@@ -166,6 +182,13 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
     }
     show_local_cursor(false);
     return buffer;
+}
+
+std::string timed_line_input(std::string_view mask, std::int16_t timeout,
+                             const std::int16_t& max_length)
+{
+    std::int16_t length = max_length;
+    return timed_line_input(mask, timeout, length);
 }
 
 } // namespace kestrel

@@ -34,13 +34,23 @@ struct LineInputHooks {
 // result is left unchanged.
 void line_input(std::string_view echo, std::string_view prompt, std::string& result,
                 std::int16_t& max_length, std::string& allowed, const LineInputHooks& hooks = {});
+// The same with max_length and allowed as inputs only (literals welcome):
+// the line or key typed, empty when the editor returned early.
+//   std::string name = line_input("", "Your name?", 30);
+std::string line_input(std::string_view echo, std::string_view prompt, std::int16_t max_length,
+                       std::string_view allowed = "", const LineInputHooks& hooks = {});
 
 // Reads a line with up to timeout seconds between two keys: the line typed,
 // or empty on a time-out or (trap on) a lost carrier. A max_length of 0
 // comes back as UNLIMITED_INPUT.
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
+// The same with max_length an input only: timed_line_input("*", 60, 8).
+std::string timed_line_input(std::string_view mask, std::int16_t timeout,
+                             const std::int16_t& max_length);
 
-// Capitals at the start of each word, small letters elsewhere.
+// Capitals at the start of each word, small letters elsewhere, in place.
 void proper_case(std::string& text);
+// The same as a new text: proper_case("mARA qUILL") gives "Mara Quill".
+[[nodiscard]] std::string proper_case(std::string_view text);
 
 } // namespace kestrel

@@ -108,4 +108,11 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
     }
 }
 
+void door_print_rainbow(std::string_view text, const std::int16_t& foreground,
+                        std::int16_t background)
+{
+    std::int16_t colour = foreground;
+    door_print_rainbow(text, colour, background);
+}
+
 } // namespace kestrel

@@ -14,5 +14,7 @@ void draw_box(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int
               std::int16_t foreground, std::int16_t background);
 void erase_back(std::int16_t count);
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background);
+void door_print_rainbow(std::string_view text, const std::int16_t& foreground,
+                        std::int16_t background);
 
 } // namespace kestrel

@@ -4,13 +4,13 @@
 #include "kestrel/doormdm/status_line.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/line_input.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/watched_keyboard.h"
-#include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/line_input.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -141,6 +141,32 @@ TEST_F(FieldInputTest, SingleKeyModeRedrawsOnlyForTheKeyThatEndsIt)
     EXPECT_NE(screen_row_text(25), MARKER_ROW);
     EXPECT_EQ(screen_row_text(1).substr(0, 6), "Go? Y ");
     EXPECT_EQ(screen_cursor_row(), 2);
+}
+
+// The by-value form keeps the time and the status line as the write-back
+// form does, for literals: the same redraws, and the door ends at the limit.
+TEST_F(FieldInputTest, TheByValueFormKeepsTheTimeAndTheStatusLine)
+{
+    limit_of(600);
+    watch_status_line({"<", "a", "b", "c", BS, F1, CR});
+    EXPECT_EQ(field_input("", ">", 2), "a");
+    EXPECT_EQ(redrawn, (std::vector<bool>{false, false, true, true, true, true, false}));
+
+    SetUp();
+    redrawn.clear();
+    limit_of(600);
+    watch_status_line({"X", "Y"});
+    EXPECT_EQ(field_input("", "Go?", SINGLE_KEY, "YN"), "Y");
+    EXPECT_EQ(redrawn, (std::vector<bool>{false, false}));
+
+    SetUp();
+    limit_of(30);
+    fake_clock_advance(31);
+    watched_keyboard_install({"a", CR});
+    std::string answer = "unchanged";
+    EXPECT_EQ(run_door([&] { answer = field_input("", "Name?", 10); }), 0);
+    EXPECT_EQ(answer, "unchanged");
+    EXPECT_TRUE(screen_shows("Time Has EXPIRED"));
 }
 
 // A sysop function key raises its error inside the poll, before the time

@@ -89,8 +89,8 @@ const BoardRun BOARD_RUNS[] = {
      CallerLine::stdio, "", "NIGHTHAWK"},
     // A WWIV 5 chain of the stdio kind: chain.txt by its path, the caller on
     // standard input/output.
-    {"Wwiv5ChainTxtOnStdio", "chain.txt", true, fixture("wwiv5/chain.txt"),
-     CallerLine::stdio, "KESTREL_LINE", "NIGHT OWL"},
+    {"Wwiv5ChainTxtOnStdio", "chain.txt", true, fixture("wwiv5/chain.txt"), CallerLine::stdio,
+     "KESTREL_LINE", "NIGHT OWL"},
     {"DoorSysOnComTwo", "DOOR.SYS", false, fixture("door-sys-31-lines/DOOR.SYS"),
      CallerLine::named_device, "KESTREL_COM2", "JOHN SMITH"},
     {"DorinfoOnComOne", "DORINFO1.DEF", false, fixture("dorinfo-sysop-on-one-line/DORINFO1.DEF"),
@@ -98,11 +98,10 @@ const BoardRun BOARD_RUNS[] = {
     {"Door32SysTelnetSocket", "DOOR32.SYS", false, door32_sys("2", SOCKET),
      CallerLine::telnet_socket, "", "Marshbird"},
     // WWIV 5 writes comm type 0 with its telnet caller's socket.
-    {"Wwiv5Door32SysSocket", "door32.sys", true,
-     with_handle(fixture("wwiv5/door32.sys"), SOCKET), CallerLine::telnet_socket, "",
-     "NIGHT OWL"},
-    {"Door32SysRawSocketByPath", "door32.sys", true, door32_sys("1", SOCKET),
-     CallerLine::socket, "", "Marshbird"},
+    {"Wwiv5Door32SysSocket", "door32.sys", true, with_handle(fixture("wwiv5/door32.sys"), SOCKET),
+     CallerLine::telnet_socket, "", "NIGHT OWL"},
+    {"Door32SysRawSocketByPath", "door32.sys", true, door32_sys("1", SOCKET), CallerLine::socket,
+     "", "Marshbird"},
     // ENiGMA: telnet with no handle, the caller on standard input/output.
     {"Door32SysOnStdio", "door32.sys", false, door32_sys("2", "-1"), CallerLine::stdio, "",
      "Marshbird"},
@@ -115,8 +114,9 @@ protected:
 
     DoorRunOptions options(const BoardRun& board) const
     {
-        const fs::path drop_directory =
-            board.in_temp_directory ? scratch.path() / "bbs" / "e" / "1" / "temp" : door_directory();
+        const fs::path drop_directory = board.in_temp_directory
+                                            ? scratch.path() / "bbs" / "e" / "1" / "temp"
+                                            : door_directory();
         fs::create_directories(door_directory());
         fs::create_directories(drop_directory);
         write_file(drop_directory / board.drop_file, board.contents);
@@ -145,8 +145,8 @@ TEST_P(OnelinersBoardTest, TheCallerReadsTheWallAndAddsALine)
     add_line_and_leave(door, "Hello from " + std::string(board.name));
     EXPECT_NE(door.caller_received().find(TITLE), std::string::npos) << door.caller_received();
     EXPECT_NE(door.caller_received().find("Zed: "), std::string::npos) << door.caller_received();
-    EXPECT_EQ(read_file(wall()), "Zed\tFirst!\r\n" + std::string(board.author) +
-                                     "\tHello from " + board.name + "\r\n");
+    EXPECT_EQ(read_file(wall()), "Zed\tFirst!\r\n" + std::string(board.author) + "\tHello from " +
+                                     board.name + "\r\n");
     EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
 }
 
@@ -182,7 +182,8 @@ TEST_F(OnelinersTest, TheLastTenLinesAreShownAsPlainText)
     std::string lines;
     for (int n = 1; n <= 12; ++n)
         lines += "Caller " + std::to_string(n) + "\tline " + std::to_string(n) + "\r\n";
-    lines += "Sysop\tclear \x1b[2J\x03" "6blink\r\n";
+    lines += "Sysop\tclear \x1b[2J\x03"
+             "6blink\r\n";
     write_file(node() / "oneliners.txt", lines);
     const auto door = start_door("snapshot.txt");
     ASSERT_TRUE(door->wait_for_caller(QUESTION)) << door->caller_received();

@@ -249,6 +249,58 @@ TEST_F(LineInputTest, LostCarrierWithTheTrapOnLeavesTheResultUnchanged)
     }
 }
 
+// The form that takes its inputs by value answers as the write-back form
+// does, byte for byte on the line, for literals.
+TEST_F(LineInputTest, TheByValueFormAnswersAsTheWriteBackFormDoes)
+{
+    struct Case {
+        const char* name;
+        std::string echo;
+        std::string prompt;
+        std::int16_t max_length;
+        std::string allowed;
+        std::vector<std::string> keys;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"cut to the line", "", std::string(10, 'p'), 80, "", std::vector<std::string>(70, "a"),
+         std::string(68, 'a')},
+        {"a set of its own", "", ">", 5, "ab", {"a", "c", "b", CR}, "ab"},
+        {"a mask", "*", "Password:", 8, "", {"s", "e", "c", CR}, "sec"},
+        {"a single key", "", "Go on?", SINGLE_KEY, "YN", {"X", "Y"}, "Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::vector<std::string> keys = c.keys;
+        if (c.max_length != SINGLE_KEY)
+            keys.push_back(CR);
+        std::int16_t max_length = c.max_length;
+        std::string allowed = c.allowed;
+        const std::string written_back = type(keys, c.echo, c.prompt, max_length, allowed);
+        const std::string sent_then = sent();
+
+        SetUp();
+        watched_keyboard_install(keys);
+        EXPECT_EQ(line_input(c.echo, c.prompt, c.max_length, c.allowed), c.answer);
+        EXPECT_EQ(written_back, c.answer);
+        EXPECT_EQ(sent(), sent_then);
+    }
+    SetUp();
+    watched_keyboard_install({"n", CR});
+    EXPECT_EQ(line_input("", "Name:", 20), "n"); // the default set
+}
+
+TEST_F(LineInputTest, TheByValueFormAnswersEmptyWhenTheTrapLetsALostCarrierThrough)
+{
+    door.trap_events = FLAG_ON;
+    set_numbered_error_trap([](int) {});
+    scripted_line().carrier = true;
+    scripted_line().drop_carrier_after = static_cast<long>(scripted_line().sent.size()) + 1;
+    watched_keyboard_install({"a", CR});
+    EXPECT_EQ(line_input("", ">", 8), "");
+}
+
 TEST(ProperCase, CapitalsStartWords)
 {
     struct Case {
@@ -267,7 +319,9 @@ TEST(ProperCase, CapitalsStartWords)
         std::string text = c.text;
         proper_case(text);
         EXPECT_EQ(text, c.proper) << c.text;
+        EXPECT_EQ(proper_case(std::string_view(c.text)), c.proper) << c.text;
     }
+    EXPECT_EQ(proper_case("mARA qUILL"), "Mara Quill");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/colour_names.h"
 #include "kestrel/veldcom/line_input.h"
 #include "kestrel/veldcom/output.h"
 #include "support/control_codes.h"
@@ -249,6 +250,15 @@ TEST_F(TextServicesTest, RainbowCyclesThroughTheBrightColours)
     }
 }
 
+// A literal start colour: the same colours, nothing written back.
+TEST_F(TextServicesTest, RainbowFromALiteralColour)
+{
+    enter(LocalOutput::direct, true);
+    door_print_rainbow("abc", PC_YELLOW, 1);
+    EXPECT_EQ(scripted_line().sent,
+              rainbow_sequence(14) + "a" + rainbow_sequence(15) + "b" + rainbow_sequence(9) + "c");
+}
+
 TEST_F(TextServicesTest, NoRainbowWithoutAnsi)
 {
     enter(LocalOutput::direct, true, FLAG_OFF);
@@ -338,6 +348,17 @@ TEST_F(TextServicesTest, TimedInputBeepsAtKeysItDoesNotTake)
                                     "ab\x07\x07\x07\x07" +
                                         ERASE + "d\r");
     EXPECT_EQ(cells_text(1, 1, 3), "ad ");
+}
+
+// A literal limit, 0 included: the same line, nothing written back.
+TEST_F(TextServicesTest, TimedInputWithALiteralLimit)
+{
+    enter(LocalOutput::direct, true);
+    timed_keyboard_install(keys_now({"a", "b", "c", "\r"}));
+    EXPECT_EQ(timed_line_input("", 30, 2), "ab");
+    EXPECT_EQ(scripted_line().sent, "ab\x07\r");
+    timed_keyboard_install(keys_now({"a", "b", "c", "\r"}));
+    EXPECT_EQ(timed_line_input("", 30, 0), "abc");
 }
 
 TEST_F(TextServicesTest, TimedInputWithoutALimitTakesUnlimitedInput)
