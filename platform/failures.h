@@ -37,6 +37,7 @@ struct RuntimeError : std::runtime_error {
     int number;
 };
 
+// Throws the RuntimeError of number (ERR_FILE_NOT_FOUND ...).
 [[noreturn]] void raise_runtime_error(int number);
 
 // The run-time error a failure from the standard library stands for, so the
@@ -58,6 +59,7 @@ struct DoorEnd {
 // operation goes on) or throws. Without a handler a numbered error is thrown
 // as a RuntimeError of that number.
 using NumberedErrorTrap = void (*)(int number);
+// The door's trap for 253-255 (nullptr: none); a door sets trap_events too.
 void set_numbered_error_trap(NumberedErrorTrap trap);
 void raise_numbered_error(int number);
 

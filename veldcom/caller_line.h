@@ -8,6 +8,7 @@
 namespace kestrel {
 
 constexpr int SEND_TRIES = 100;
+// Numbered error: the caller is gone (with trap_events on).
 constexpr int ERR_CARRIER_LOST = 255;
 
 // -1 while the call may go on; 0 only after error 255 was raised (trap on)
@@ -15,6 +16,8 @@ constexpr int ERR_CARRIER_LOST = 255;
 // SIGINT ends the door.
 std::int16_t carrier_check(std::int16_t trap);
 
+// Around a part that must not be cut short: a hang-up meanwhile ends the
+// door (or raises 255) once the watch is on again.
 void carrier_watch_off();
 void carrier_watch_on();
 
@@ -24,6 +27,7 @@ void remote_send_char(std::string& ch);
 // The same for a text that is not cut: remote_send_char("\a").
 void remote_send_char(std::string_view ch);
 
+// The line's modem status bits, as the serial driver reports them.
 std::int16_t modem_status();
 
 } // namespace kestrel

@@ -16,7 +16,11 @@ constexpr const char* LIBRARY_ID_SWITCH = "-VELD LIB";
 // The line LIBRARY_ID_SWITCH shows: the library's name and version.
 std::string library_banner();
 
+// Opens the caller's line by the context's settings (door_run calls it):
+// local when there is no caller, a refused rate logged.
 void door_init();
+// Hangs the caller up: DTR dropped and raised twice, a second apart; the
+// next carrier test then ends the door.
 void hang_up();
 
 } // namespace kestrel

@@ -9,6 +9,8 @@ constexpr const char* DEFAULT_KEY_PROMPT = "\x03"
                                            "2> To Continue\x03"
                                            "0";
 
+// Shows key_prompt (DEFAULT_KEY_PROMPT when empty) centred, waits for a key
+// from either side and erases the prompt again.
 void press_any_key();
 
 } // namespace kestrel

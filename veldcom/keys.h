@@ -9,6 +9,8 @@
 
 namespace kestrel {
 
+// Numbered error: F1-F10 on the sysop's keyboard with sysop_keys on
+// (function_key says which).
 constexpr int ERR_FUNCTION_KEY = 253;
 
 // The two-character keys door_inkey gives, NUL and the PC's scan code,

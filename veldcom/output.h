@@ -12,19 +12,29 @@
 
 namespace kestrel {
 
+// What a door shows: text on the sysop's screen, then to the caller (unless
+// local_mode), each colour code turned into colour; no line end.
 void door_print(std::string_view text);
+// door_print's two ways to the sysop's screen (it picks one itself by
+// direct_local_output): the screen written directly, or through CONS:.
 void print_direct(std::string_view text);
 void print_console(std::string_view text);
+// One colour value (colour_code_value) applied the direct or the CONS: way.
 void apply_colour_direct(int value);
 void apply_colour_console(int value);
 // The colour change of the direct method for a pair, with ANSI on: the
 // sequence to the caller (unless local), then the local colour.
 void apply_colour_pair_direct(ColourPair pair);
+// A line end on both sides (CR LF to the caller).
 void door_newline();
 // n line ends when n > 1, one otherwise.
 void door_newlines(std::int16_t count);
+// The caller's bell; nothing on the sysop's screen.
 void door_beep();
+// The bytes to the caller alone, unchanged (no colour codes, nothing shown
+// locally), even in local mode.
 void remote_send(std::string_view text);
+// The bytes to the sysop's CONS: device alone.
 void local_echo(std::string_view text);
 
 // The writes every operation goes through. A piece is bytes that the

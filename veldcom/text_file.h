@@ -17,6 +17,7 @@ constexpr int TYPE_SLOWLY_PAUSE_MS = 3;
 // is reported as not found.
 void show_text_file(const std::string& name, std::int16_t space_aborts);
 
+// door_print of text a character at a time, TYPE_SLOWLY_PAUSE_MS apart.
 void type_slowly(std::string_view text);
 
 } // namespace kestrel

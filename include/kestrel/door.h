@@ -7,13 +7,17 @@
 //   int main(int argc, char** argv)
 //   {
 //       return door_run(argc, argv, "MY DOOR 1.00", [] {
-//           door_print("Hello, " + door.user_name.trimmed());
-//           press_any_key();
+//           door_print(COLOUR_YELLOW + "Hello, " + door.user_name.trimmed() + COLOUR_GREY);
+//           door_newline();
+//           if (field_input("", "Leave now (Y/N)?", SINGLE_KEY, "YN") == "N")
+//               press_any_key();
 //       });
 //   }
 //
 // Build with `g++ -std=c++20 door.cpp $(pkg-config --cflags --libs kestrel)`
-// or, in CMake, find_package(Kestrel) and link Kestrel::door.
+// or, in CMake, find_package(Kestrel) and link Kestrel::door. Each operation
+// is described at its declaration in the headers below; docs/door-authors.md
+// (installed with the examples) is the guide.
 #pragma once
 
 // Under an older standard the library's headers would fail deep inside;
