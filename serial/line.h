@@ -75,5 +75,7 @@ extern const LineBackend STDIO_LINE;
 extern const LineBackend SOCKET_LINE;
 // "telnet:N": an inherited telnet socket on descriptor N.
 extern const LineBackend TELNET_LINE;
+// "tcp:HOST:PORT": a plain socket the door connects to, HOST numeric.
+extern const LineBackend TCP_LINE;
 
 } // namespace kestrel

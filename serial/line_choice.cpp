@@ -64,7 +64,19 @@ const LineBackend& line_backend_for(const std::string& value)
         return SOCKET_LINE;
     if (value.rfind("telnet:", 0) == 0)
         return TELNET_LINE;
+    if (value.rfind("tcp:", 0) == 0)
+        return TCP_LINE;
     return TERMINAL_LINE;
+}
+
+void serial_note_line_failure(const std::string& why)
+{
+    choice.line_failure = why;
+}
+
+const std::string& serial_line_failure()
+{
+    return choice.line_failure;
 }
 
 void line_choice_reset()

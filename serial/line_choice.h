@@ -22,12 +22,20 @@ const std::string& serial_named_line();
 // other port have nothing.
 std::optional<std::string> line_value_for_port(std::int16_t port_number);
 
-// The kind of line a value names: stdio, fd:N, telnet:N, else a device path.
+// The kind of line a value names: stdio, fd:N, telnet:N, tcp:HOST:PORT,
+// else a device path.
 const LineBackend& line_backend_for(const std::string& value);
+
+// Why the line did not open, for the door's log ("Cannot connect to ..."),
+// noted by the line that knows; empty when it opened or nothing says more
+// than the failed write will. Each open starts without one.
+void serial_note_line_failure(const std::string& why);
+const std::string& serial_line_failure();
 
 // All the line choice keeps.
 struct LineChoiceState {
     std::string named_line;
+    std::string line_failure;
     bool operator==(const LineChoiceState&) const = default;
 };
 

@@ -65,6 +65,7 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
 
     // A port with no device fails as one that cannot be opened would, so
     // the failed write in the log tells the sysop the port is wrong.
+    serial_note_line_failure("");
     std::optional<std::string> value = line_value_for_port(port_number);
     const LineBackend* backend = value ? &line_backend_for(*value) : nullptr;
     if (backend == nullptr || !backend->open(driver.port.line, *value)) {

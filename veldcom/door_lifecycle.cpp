@@ -37,6 +37,14 @@ constexpr const char* UNSEEN_LOCAL_RUN =
     "a local run needs the sysop's terminal, and standard output is none: run it in a "
     "terminal or name one with KESTREL_CONSOLE=/dev/tty...";
 
+[[noreturn]] void log_line_failure(const std::string& why)
+{
+    door.error_message = why + "  ";
+    screen_write(door.error_message);
+    screen_newline();
+    log_error();
+}
+
 [[noreturn]] void refuse_line_rate()
 {
     screen_newline();
@@ -70,10 +78,13 @@ void door_init()
     if (!line_named && !is_accepted_rate(door.baud_rate))
         refuse_line_rate();
     // A port that does not open is not reported: writes to it fail and the
-    // failed send is logged.
+    // failed send is logged. A line that says why (a connection refused) is
+    // logged with its reason at once.
     serial_name_line(door.line_value);
     serial_open(door.port_number, door.irq, door.data_bits, door.parity, door.baud_rate,
                 door.flow_control, door.use_fossil);
+    if (!serial_line_failure().empty())
+        log_line_failure(serial_line_failure());
     door.port_state = "OPEN";
     door.local_mode = FLAG_OFF;
     serial_set_carrier_watch(1);

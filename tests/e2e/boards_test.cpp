@@ -6,6 +6,7 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/loopback_listener.h"
 #include "support/stats_page.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -391,6 +393,85 @@ TEST_F(BoardsTest, ATelnetCallersKeyEndsThePage)
     const TelnetStream stream = split_telnet(door.caller_received());
     EXPECT_EQ(stream.commands, bytes({255, 253, 3}));
     expect_caller_sees_the_snapshot(stream.data, read_snapshot(door.snapshot_path()));
+}
+
+// ENiGMA's socket mode: the board listens on a loopback port and the door
+// connects to it, named on the command line. The caller gets the same bytes
+// as on a socket handed over, both ways.
+TEST_F(BoardsTest, ATcpLineCarriesThePageAsAHandedOverSocketDoes)
+{
+    std::string raw_page;
+    {
+        DoorProcess door(options(CallerLine::socket));
+        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
+        raw_page = door.caller_received();
+        door.send_caller("x");
+        ASSERT_EQ(door.wait_exit(), 0);
+    }
+    for (const char* host : {"127.0.0.1", "[::1]"}) {
+        SCOPED_TRACE(host);
+        DoorRunOptions run = options(CallerLine::tcp);
+        run.tcp_host = host;
+        run.line_variable.clear();
+        run.arguments.push_back(std::string("--line=tcp:") + host + ":{srvPort}");
+        DoorProcess door(run);
+        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
+        EXPECT_EQ(door.caller_received(), raw_page);
+        door.send_caller("x");
+        EXPECT_EQ(door.wait_exit(), 0);
+        const Snapshot snapshot = read_snapshot(door.snapshot_path());
+        expect_wwiv5_page(snapshot);
+        EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
+    }
+}
+
+TEST_F(BoardsTest, ATcpCallerHangingUpIsALostCarrier)
+{
+    DoorRunOptions run = options(CallerLine::tcp);
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
+    door.hang_up_caller();
+    const auto hung_up = std::chrono::steady_clock::now();
+    EXPECT_EQ(door.wait_exit(2), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::seconds(1));
+    const std::string screen = read_snapshot(door.snapshot_path()).screen_text();
+    EXPECT_NE(screen.find("(**CARRIER DROPPED**)"), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
+}
+
+// A port nobody listens on, and one whose board takes no more connections:
+// a logged failure naming the line, within 5 s, never a hang.
+TEST_F(BoardsTest, ATcpLineThatDoesNotConnectIsALoggedFailure)
+{
+    int closed_port = 0;
+    {
+        const LoopbackListener gone("127.0.0.1");
+        closed_port = gone.port();
+    }
+    const LoopbackListener full("127.0.0.1", 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i)
+        queued.push_back(connect_without_waiting(full.port()));
+    const std::pair<int, const char*> cases[] = {{closed_port, "Connection refused"},
+                                                 {full.port(), "Connection timed out"}};
+    for (const auto& [port, why] : cases) {
+        SCOPED_TRACE(why);
+        fs::remove(door_directory() / "DEBUG.MUL");
+        const std::string line = "tcp:127.0.0.1:" + std::to_string(port);
+        DoorRunOptions run = options(CallerLine::named_device);
+        run.line_variable.clear();
+        run.arguments.push_back("--line=" + line);
+        const auto started = std::chrono::steady_clock::now();
+        DoorProcess door(run);
+        EXPECT_EQ(door.wait_exit(10), 0) << door.output();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5800));
+        const std::string logged =
+            "Cannot connect to " + line + ": " + why + "  KESTREL 3.00 Node (002) Date >";
+        const std::string log = read_file(door_directory() / "DEBUG.MUL");
+        EXPECT_EQ(log.substr(0, logged.size()), logged) << log;
+    }
+    for (const int fd : queued)
+        close(fd);
 }
 
 // A caller on a UTF-8 terminal sees the same box lines as the sysop.

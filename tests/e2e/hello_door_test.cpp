@@ -177,6 +177,20 @@ TEST_F(HelloDoorTest, RunsOnTheSocketWwiv5sDoor32SysCallsLocal)
     EXPECT_EQ(status.rfind("NIGHT OWL \u2502 38400 Baud", 0), 0u) << status;
 }
 
+// ENiGMA's io: socket, as the sysop guide sets it up: its own door32.sys
+// (comm type 2, handle -1) and the port only as an argument.
+TEST_F(HelloDoorTest, RunsOnTheLoopbackPortEnigmasSocketModeListensOn)
+{
+    fs::copy_file(fs::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" / "dropfiles" / "enigma" /
+                      "door32.sys",
+                  door_directory() / "door32.sys");
+    DoorProcess door(options(CallerLine::tcp, {"door32.sys", "--line=tcp:127.0.0.1:{srvPort}"}));
+    answer_and_end(door);
+    EXPECT_TRUE(door.connected());
+    const std::string status = read_snapshot(door.snapshot_path()).row_text(25);
+    EXPECT_EQ(status.rfind("CallerOne \u2502 115200 Baud", 0), 0u) << status;
+}
+
 // ENiGMA's way: telnet with no handle, the caller on standard input/output
 // and no line variable. Standard input/output are then the caller's, not the
 // sysop's console.

@@ -354,6 +354,34 @@ TEST(LinuxDriverPortTest, APortWhoseLineCannotBeOpenedMakesWritesGiveUp)
     }
 }
 
+// tcp:HOST:PORT takes numeric hosts only, so no name lookup can hold the
+// door up; anything else fails at once, saying why.
+TEST(LinuxDriverPortTest, ATcpLineThatNamesNoNumericAddressFailsSayingSo)
+{
+    serial_install_driver(nullptr);
+    for (const char* value : {"tcp:localhost:4000", "tcp:127.0.0.1", "tcp:127.0.0.1:0",
+                              "tcp:127.0.0.1:65536", "tcp:127.0.0.1:40x", "tcp:::1:4000",
+                              "tcp:[::1]", "tcp:[localhost]:4000", "tcp:", "tcp:1.2.3:4000"}) {
+        SCOPED_TRACE(value);
+        ScopedEnv line("KESTREL_LINE", value);
+        const auto started = std::chrono::steady_clock::now();
+        std::int16_t irq = 0;
+        serial_open(2, irq, 8, 0, 38400, 0, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+        EXPECT_EQ(serial_line_failure(),
+                  std::string("Cannot connect to ") + value + ": not a numeric address and port");
+        EXPECT_EQ(serial_write_byte('x'), 0);
+        serial_close();
+    }
+    // The next open starts without the last one's reason.
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv com2("KESTREL_COM2", "/nonexistent/ttyS9");
+    std::int16_t irq = 0;
+    serial_open(2, irq, 8, 0, 38400, 0, 1);
+    EXPECT_EQ(serial_line_failure(), "");
+    serial_close();
+}
+
 TEST(LinuxDriverPortTest, LineBehindEachPort)
 {
     ScopedEnv no_line("KESTREL_LINE", std::nullopt);

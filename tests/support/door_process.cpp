@@ -124,7 +124,15 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     // for the drop file to name.
     if (!options_.line_variable.empty() || options_.caller_line != CallerLine::named_device) {
         std::string line_value;
-        if (on_socket) {
+        if (options_.caller_line == CallerLine::tcp) {
+            listener_.emplace(options_.tcp_host);
+            line_value = listener_->line_value();
+            for (std::string& argument : options_.arguments) {
+                const std::size_t at = argument.find("{srvPort}");
+                if (at != std::string::npos)
+                    argument.replace(at, 9, std::to_string(listener_->port()));
+            }
+        } else if (on_socket) {
             caller_socket_.emplace(options_.socket_kind);
             line_value = options_.caller_line == CallerLine::socket ? "fd:" : "telnet:";
             line_value += std::to_string(CALLER_SOCKET_FD);
@@ -223,6 +231,14 @@ DoorProcess::~DoorProcess()
         kill_door();
     if (output_fd_ >= 0)
         close(output_fd_);
+    if (connection_ >= 0)
+        close(connection_);
+}
+
+void DoorProcess::stop_listening()
+{
+    if (listener_)
+        listener_->close_listener();
 }
 
 std::filesystem::path DoorProcess::snapshot_path() const
@@ -232,8 +248,15 @@ std::filesystem::path DoorProcess::snapshot_path() const
 
 void DoorProcess::pump(int wait_ms)
 {
+    if (listener_ && connection_ < 0)
+        connection_ = listener_->accept_connection();
     std::vector<pollfd> fds;
     std::vector<std::string*> sinks;
+    if (listener_ && listener_->fd() >= 0) {
+        // A connection to come ends the poll; the next pump takes it.
+        fds.push_back({listener_->fd(), POLLIN, 0});
+        sinks.push_back(nullptr);
+    }
     if (caller_fd() >= 0 && !options_.caller_stalled) {
         fds.push_back({caller_fd(), POLLIN, 0});
         sinks.push_back(&caller_received_);
@@ -249,7 +272,7 @@ void DoorProcess::pump(int wait_ms)
     if (poll(fds.data(), fds.size(), wait_ms) <= 0)
         return;
     for (std::size_t i = 0; i < fds.size(); ++i) {
-        if ((fds[i].revents & POLLIN) != 0)
+        if ((fds[i].revents & POLLIN) != 0 && sinks[i] != nullptr)
             while (drain(fds[i].fd, *sinks[i])) {
             }
     }
@@ -284,6 +307,8 @@ int DoorProcess::caller_fd() const
 {
     if (caller_)
         return caller_->master();
+    if (listener_)
+        return connection_;
     return caller_socket_ ? caller_socket_->caller_end() : -1;
 }
 
@@ -307,6 +332,9 @@ void DoorProcess::hang_up_caller()
         caller_->hang_up();
     if (caller_socket_)
         caller_socket_->hang_up();
+    if (connection_ >= 0)
+        close(connection_);
+    connection_ = -1;
 }
 
 void DoorProcess::hang_up_console()
@@ -434,8 +462,7 @@ Snapshot read_snapshot(const std::filesystem::path& path)
     return parse_snapshot(text.str());
 }
 
-std::filesystem::path example_door_binary(const char* variable,
-                                          const std::filesystem::path& built)
+std::filesystem::path example_door_binary(const char* variable, const std::filesystem::path& built)
 {
     const char* outside = std::getenv(variable);
     return outside != nullptr ? std::filesystem::path(outside) : built;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "run/stream_sockets.h"
+#include "support/loopback_listener.h"
 #include "support/pty_pair.h"
 
 #include <array>
@@ -33,6 +34,10 @@ enum class CallerLine {
     // line_variable says "fd:N" or "telnet:N".
     socket,
     telnet_socket,
+    // The door connects to a loopback port the test listens on, as ENiGMA's
+    // socket mode has it: line_variable names "tcp:HOST:PORT" (HOST from
+    // tcp_host), and "{srvPort}" in an argument stands for the port.
+    tcp,
 };
 
 // The descriptor a socket caller is handed over on.
@@ -50,7 +55,8 @@ struct DoorRunOptions {
     std::string line_variable = "KESTREL_COM2";
     CallerLine caller_line = CallerLine::named_device;
     StreamSockets::Kind socket_kind = StreamSockets::Kind::loopback_tcp;
-    bool console = true; // KESTREL_CONSOLE names a pseudo-terminal, else "none"
+    std::string tcp_host = "127.0.0.1"; // or "[::1]"
+    bool console = true;                // KESTREL_CONSOLE names a pseudo-terminal, else "none"
     // False leaves KESTREL_CONSOLE unset, so the door chooses by its own rule.
     bool console_variable = true;
     // The sysop snapshot's file in node_directory; doors sharing a directory
@@ -104,6 +110,10 @@ public:
     // The sysop console's pseudo-terminal, to see how the door handed it
     // back; nullptr when the run has none.
     const PtyPair* console_terminal() const { return console_ ? &*console_ : nullptr; }
+    // A tcp door's port: refused from now on (the board gone).
+    void stop_listening();
+    // A tcp door has connected (pumping takes its connection).
+    bool connected() const { return connection_ >= 0; }
     // The caller's pseudo-terminal; nullptr for a socket caller or none.
     const PtyPair* caller_terminal() const { return caller_ ? &*caller_ : nullptr; }
     // The file status flags of the door's end of the caller's line, as the
@@ -137,6 +147,8 @@ private:
     DoorRunOptions options_;
     std::optional<PtyPair> caller_;
     std::optional<StreamSockets> caller_socket_;
+    std::optional<LoopbackListener> listener_;
+    int connection_ = -1; // the door's connection to listener_, once made
     std::optional<PtyPair> console_;
     int output_fd_ = -1;
     pid_t pid_ = -1;
@@ -171,8 +183,7 @@ Snapshot read_snapshot(const std::filesystem::path& path);
 
 // An example door to run: the build outside the tree that variable names
 // (make check's installed-library check sets it), else the tree's own.
-std::filesystem::path example_door_binary(const char* variable,
-                                          const std::filesystem::path& built);
+std::filesystem::path example_door_binary(const char* variable, const std::filesystem::path& built);
 
 // Seconds since a moment of the test's own.
 double seconds_since(std::chrono::steady_clock::time_point since);
