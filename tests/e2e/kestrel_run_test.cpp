@@ -20,6 +20,8 @@
 namespace kestrel {
 namespace {
 
+using kestrel::PrintTo;
+
 namespace fs = std::filesystem;
 
 const fs::path EXAMPLES = fs::path(KESTREL_SOURCE_DIR) / "examples";

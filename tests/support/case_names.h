@@ -3,7 +3,8 @@
 // INSTANTIATE_TEST_SUITE_P, ends each test's name in it, and PrintTo makes
 // GoogleTest print it wherever it shows the case ("where GetParam() = ..."),
 // not the struct's bytes. GoogleTest finds PrintTo in the case's namespace,
-// so a test file brings it there: `using kestrel::PrintTo;` beside its cases.
+// so a test file brings it there: `using kestrel::PrintTo;` beside its cases
+// (ctest's case_names.* tests fail on a case shown as bytes).
 #pragma once
 
 #include <gtest/gtest.h>
