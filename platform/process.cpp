@@ -154,8 +154,15 @@ void process_install_last_resort()
     sigemptyset(&action.sa_mask);
     // Whole before a handler can read it.
     process.last_resort.previous_actions.resize(FATAL_SIGNALS.size());
-    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
-        sigaction(FATAL_SIGNALS[i], &action, &process.last_resort.previous_actions[i].action);
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i) {
+        struct sigaction& previous = process.last_resort.previous_actions[i].action;
+        sigaction(FATAL_SIGNALS[i], nullptr, &previous);
+        // A signal the board left ignored cannot kill the door, so there
+        // is nothing to hand back on it (a shell's & ignores SIGQUIT).
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(FATAL_SIGNALS[i], &action, nullptr);
+    }
     process.last_resort.previous_terminate = std::set_terminate(die_terminated);
 }
 

@@ -63,9 +63,10 @@ void process_note_as_found(int fd, const termios* settings, int status_flags);
 void process_forget_as_found(int fd);
 
 // Installs the last resort: a std::terminate handler and handlers for the
-// fatal signals a process can catch (SIGSEGV, SIGABRT, SIGQUIT ...). Each
-// puts back what was noted and then dies as it would have; nothing is
-// written to standard error while it is the caller's line.
+// fatal signals a process can catch (SIGSEGV, SIGABRT, SIGQUIT ...) but
+// those the process found ignored, which stay ignored. Each puts back what
+// was noted and then dies as it would have; nothing is written to standard
+// error while it is the caller's line.
 void process_install_last_resort();
 
 // The stop for a failure no handler catches: the message on the local screen

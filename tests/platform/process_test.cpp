@@ -30,13 +30,17 @@ struct Crash {
 
 // A child notes the pseudo-terminal as found, makes it raw and non-blocking
 // as the door makes its lines, and dies by how.
-Crash crash_with(const PtyPair& line, bool stderr_is_line, void (*how)())
+Crash crash_with(const PtyPair& line, bool stderr_is_line, void (*how)(),
+                 void (*before_install)() = nullptr)
 {
     int error_pipe[2];
     if (pipe(error_pipe) != 0)
         throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child == 0) {
+        // Whatever the test runner left ignored, the cases die of their signal.
+        for (const int number : {SIGQUIT, SIGSEGV, SIGABRT})
+            signal(number, SIG_DFL);
         dup2(error_pipe[1], STDERR_FILENO);
         const termios found = line.initial_settings();
         process_note_as_found(line.slave(), &found, fcntl(line.slave(), F_GETFL));
@@ -45,6 +49,8 @@ Crash crash_with(const PtyPair& line, bool stderr_is_line, void (*how)())
         tcsetattr(line.slave(), TCSANOW, &raw);
         fcntl(line.slave(), F_SETFL, fcntl(line.slave(), F_GETFL) | O_NONBLOCK);
         process_set_stderr_is_line(stderr_is_line);
+        if (before_install != nullptr)
+            before_install();
         process_install_last_resort();
         how();
         std::_Exit(0);
@@ -107,6 +113,26 @@ TEST(LastResortTest, ACrashPutsTheTerminalBackAsFound)
             EXPECT_EQ(crash.error_output, c.error_output);
         }
     }
+}
+
+// A signal the board left ignored (a shell's & ignores SIGQUIT) cannot end
+// the door, so the last resort leaves it alone: the terminal stays as the
+// door set it and the door goes on.
+TEST(LastResortTest, ASignalFoundIgnoredLeavesTheTerminalsAsTheDoorHasThem)
+{
+    const PtyPair line;
+    crashing_line_fd = line.slave();
+    const Crash crash = crash_with(
+        line, true,
+        [] {
+            kill(getpid(), SIGQUIT);
+            // The door's own way out would hand the line back; this one does not.
+            std::_Exit((fcntl(crashing_line_fd, F_GETFL) & O_NONBLOCK) != 0 ? 7 : 8);
+        },
+        [] { signal(SIGQUIT, SIG_IGN); });
+    ASSERT_TRUE(WIFEXITED(crash.status));
+    EXPECT_EQ(WEXITSTATUS(crash.status), 7);
+    EXPECT_FALSE(settings_as_found(line));
 }
 
 // A descriptor handed back is forgotten: a later crash leaves it as its

@@ -186,6 +186,9 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
         sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        // A runner started with & ignores SIGQUIT, which the door then leaves
+        // ignored; the tests kill it with that signal.
+        signal(SIGQUIT, SIG_DFL);
         if (stdio_fd >= 0) {
             // As forkpty does: a session of its own, the terminal its
             // controlling one, so its hanging up sends SIGHUP.
