@@ -51,7 +51,6 @@ enum class WaitEvent { time_expired, idle_expired, idle_warning, status_changed 
 struct WaitRules {
     Flag time_limit = FLAG_OFF;    // time_limit_end ends a wait
     Flag idle_limit = FLAG_OFF;    // the idle limit ends a wait
-    Flag sysop_actions = FLAG_OFF; // the sysop's Alt keys act in a remote run
     // A chat or an ending under way: no limit runs and no Alt key acts.
     Flag held = FLAG_OFF;
     double last_input = 0.0; // monotonic seconds of the last byte that counts
@@ -60,6 +59,10 @@ struct WaitRules {
     std::string note;
     double note_until = 0.0;
     void (*act)(WaitEvent event) = nullptr;
+    // A key of the sysop's keyboard in a remote run, offered before the door
+    // sees it: true when it was a sysop key and was acted on. nullptr: the
+    // sysop's keys are the door's (the statistics door).
+    bool (*sysop_key)(const std::string& key) = nullptr;
 };
 
 struct DoorContext {

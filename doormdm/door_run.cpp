@@ -6,6 +6,7 @@
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
 #include "kestrel/doormdm/status_line.h"
+#include "kestrel/doormdm/sysop_keys.h"
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/console.h"
 #include "kestrel/platform/files.h"
@@ -158,7 +159,7 @@ void door_open_line(DropFileKind kind)
 void door_keep_time_and_sysop_keys()
 {
     keep_limits_in_waits(true);
-    door.wait_rules.sysop_actions = FLAG_ON;
+    door.wait_rules.sysop_key = act_on_sysop_key;
 }
 
 int door_run_steps(std::string_view name, const DoorBody& steps)

@@ -142,7 +142,12 @@ void check_time_limit()
         else
             end_call_with(EXPIRED_TEXT);
     }
-    door.seconds_left = round_to_int32(door.time_limit_end - limit_clock());
+    door.seconds_left = seconds_until_time_limit();
+}
+
+std::int32_t seconds_until_time_limit()
+{
+    return round_to_int32(door.time_limit_end - limit_clock());
 }
 
 void expire_idle_caller()

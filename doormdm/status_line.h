@@ -15,6 +15,9 @@ void start_time_limit(std::int32_t seconds);
 // Refreshes seconds_left; once the time is used up, "Time Has EXPIRED" and
 // the door ends (with trap_events on, error 254 to the trap instead).
 void check_time_limit();
+// time_limit_end less the clock now, rounded: what check_time_limit keeps in
+// seconds_left.
+std::int32_t seconds_until_time_limit();
 // Redraws the sysop's row 25: the caller's name, rate or (LOCAL), minutes
 // left and the door's title. The caller never sees it.
 void draw_status_line();

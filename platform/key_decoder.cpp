@@ -22,8 +22,25 @@ void let_out_unknown(const KeyPolicy& policy, std::string_view bytes,
         keys.emplace_back(1, byte);
 }
 
+// ESC and a letter held, for a policy with Alt keys: that key, and nothing
+// is held any more.
+bool let_out_alt_key(KeyDecoder& decoder, const KeyPolicy& policy, std::vector<std::string>& keys)
+{
+    if (!policy.alt_letters || decoder.held.size() != 2 || decoder.held[0] != KEY_ESC)
+        return false;
+    const unsigned char scan = alt_letter_scan_code(decoder.held[1]);
+    if (scan == 0)
+        return false;
+    keys.push_back(key_sequence_extended_key(scan));
+    decoder.held.clear();
+    return true;
+}
+
 void let_out_held(KeyDecoder& decoder, const KeyPolicy& policy, std::vector<std::string>& keys)
 {
+    // ESC O waits for the rest of a cursor key; alone it was Alt-O.
+    if (let_out_alt_key(decoder, policy, keys))
+        return;
     if (decoder.held == std::string_view(&KEY_ESC, 1))
         keys.emplace_back(1, KEY_ESC);
     else
@@ -62,6 +79,9 @@ void decode_byte(KeyDecoder& decoder, const KeyPolicy& policy, char byte,
         decoder.held.push_back(RUN_AWAY_MARKER);
         return;
     case KeySequence::not_a_sequence:
+        if (let_out_alt_key(decoder, policy, keys))
+            return;
+        [[fallthrough]];
     case KeySequence::broken:
         // What was held goes as the policy says; the byte may start a key.
         decoder.held.pop_back();

@@ -19,6 +19,9 @@ struct KeyPolicy {
     // short by the 50 ms): true, its bytes reach the door as they came, one
     // key each; false, it is dropped whole, a run-away one up to its end.
     bool unknown_as_they_came;
+    // ESC and a letter within the 50 ms of a lone ESC: the PC's Alt key of
+    // that letter (NUL and its scan code), as a terminal's Meta sends it.
+    bool alt_letters;
 };
 
 struct KeyDecoder {

@@ -181,4 +181,19 @@ KeySequenceParse key_sequence_parse(std::string_view sequence)
     return parse_sequence_body(sequence);
 }
 
+unsigned char alt_letter_scan_code(char letter)
+{
+    // The PC keyboard's letter keys by row: Q-P, A-L, Z-M.
+    static constexpr unsigned char SCAN_OF_LETTER[26] = {
+        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    };
+    const auto byte = static_cast<unsigned char>(letter);
+    if (byte >= 'a' && byte <= 'z')
+        return SCAN_OF_LETTER[byte - 'a'];
+    if (byte >= 'A' && byte <= 'Z')
+        return SCAN_OF_LETTER[byte - 'A'];
+    return 0;
+}
+
 } // namespace kestrel

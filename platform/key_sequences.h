@@ -34,6 +34,16 @@ constexpr std::size_t MAX_KEY_SEQUENCE_BYTES = 32;
 // NUL and the scan code.
 std::string key_sequence_extended_key(unsigned char scan_code);
 
+// The PC's Alt keys of the letters the sysop's keys use.
+constexpr unsigned char SCAN_ALT_C = 46;
+constexpr unsigned char SCAN_ALT_D = 32;
+constexpr unsigned char SCAN_ALT_H = 35;
+constexpr unsigned char SCAN_ALT_S = 31;
+constexpr unsigned char SCAN_ALT_U = 22;
+
+// The scan code of Alt and a letter, either case; 0 for any other byte.
+unsigned char alt_letter_scan_code(char letter);
+
 enum class KeySequence {
     incomplete,     // more bytes needed
     complete,       // a whole sequence; key says which, empty when it names none

@@ -81,7 +81,7 @@ std::string console_read_key()
 
 } // namespace
 
-const KeyPolicy SYSOP_KEYS = {sysop_plain_key, false};
+const KeyPolicy SYSOP_KEYS = {sysop_plain_key, false, true};
 
 bool keyboard_is_looked_at_each_pass()
 {

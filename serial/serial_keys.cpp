@@ -38,7 +38,9 @@ void read_caller_bytes()
 
 } // namespace
 
-const KeyPolicy CALLER_KEYS = {as_it_came, true};
+// A caller's ESC and letter are the caller's two keys: no Alt key, so the
+// caller can never give a sysop key.
+const KeyPolicy CALLER_KEYS = {as_it_came, true, false};
 
 std::string serial_read_key()
 {

@@ -30,11 +30,34 @@ std::int16_t function_key_number(const std::string& key)
     return static_cast<std::int16_t>(scan - SCAN_F1 + 1);
 }
 
+// A sysop key of a remote run is acted on where the door waits, and the door
+// never sees it; in a local run the sysop is the caller and it is a key.
+bool sysop_key_acted(const std::string& key)
+{
+    WaitRules& rules = door.wait_rules;
+    if (key.empty() || rules.sysop_key == nullptr || rules.held || door.local_mode)
+        return false;
+    // What the key does may wait itself (a hang-up's pauses, a chat): no
+    // other sysop key and no limit acts inside it.
+    rules.held = FLAG_ON;
+    bool acted = false;
+    try {
+        acted = rules.sysop_key(key);
+    } catch (...) {
+        rules.held = FLAG_OFF;
+        throw;
+    }
+    rules.held = FLAG_OFF;
+    return acted;
+}
+
 } // namespace
 
 std::string door_inkey()
 {
     std::string key = keyboard_read_key();
+    if (sysop_key_acted(key))
+        key.clear();
     if (door.sysop_keys && !key.empty()) {
         door.function_key = function_key_number(key);
         if (door.function_key != 0)

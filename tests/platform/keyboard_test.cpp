@@ -103,7 +103,13 @@ TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
         {"\x1b[R", {pc_key(61)}},
         // sequences among keys
         {"a\x1b[Ab", {"a", pc_key(SCAN_UP), "b"}},
-        {"\x1bx", {"\x1b", "x"}},
+        {"\x1b" "1", {"\x1b", "1"}},
+        // ESC and a letter within the 50 ms: Alt and the letter, either case
+        {"\x1bx", {pc_key(45)}},
+        {"\x1b" "c\x1b" "C", {pc_key(SCAN_ALT_C), pc_key(SCAN_ALT_C)}},
+        {"\x1b" "d\x1bh\x1bs\x1bu", {pc_key(SCAN_ALT_D), pc_key(SCAN_ALT_H), pc_key(SCAN_ALT_S), pc_key(SCAN_ALT_U)}},
+        {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {pc_key(16), pc_key(25), pc_key(30), pc_key(38), pc_key(44), pc_key(50)}},
+        {"a\x1bub", {"a", pc_key(SCAN_ALT_U), "b"}},
         {"\x1b\x1b[B", {"\x1b", pc_key(SCAN_DOWN)}},
         {"\x1b[1\rx", {"\r", "x"}},
         {"\x1b[" + std::string(40, '1') + "~z", {"z"}},
@@ -126,6 +132,18 @@ TEST(KeyTranslate, SequenceSplitAcrossFeeds)
     EXPECT_EQ(key_translate(translator, "\x1b[", false), Keys{});
     EXPECT_EQ(key_translate(translator, "[", false), Keys{});
     EXPECT_EQ(key_translate(translator, "B", false), Keys{pc_key(60)});
+}
+
+// A letter after the 50 ms is a key of its own; ESC O, which may begin a
+// cursor key, is Alt-O once the 50 ms pass without one.
+TEST(KeyTranslate, AltKeysOnlyWithinTheWaitOfALoneEscape)
+{
+    KeyDecoder translator;
+    EXPECT_EQ(key_translate(translator, "\x1b", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "h", true), (Keys{"\x1b", "h"}));
+    EXPECT_EQ(key_translate(translator, "\x1bO", false), Keys{});
+    EXPECT_EQ(key_translate(translator, "", true), Keys{pc_key(24)});
+    EXPECT_EQ(key_translate(translator, "\x1bOA", false), Keys{pc_key(SCAN_UP)});
 }
 
 TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)

@@ -84,6 +84,8 @@ TEST(CallerKeys, SequencesOfCallersTerminalsAndEverythingElseAsItCame)
         {"\x1bOM\x1b[[Z", as_they_came("\x1bOM\x1b[[Z")},
         // ESC and anything else
         {"\x1bx", as_they_came("\x1bx")},
+        // what the sysop's terminal gives as Alt-H, Alt-C, Alt-U: the caller's bytes
+        {"\x1bh\x1b" "C\x1bu", as_they_came("\x1bh\x1b" "C\x1bu")},
         {"\x1b\x1b[A", as_they_came("\x1b") + Keys{pc_key(SCAN_UP)}},
         {"\x1b[1\r\x1b[B", as_they_came("\x1b[1\r") + Keys{pc_key(SCAN_DOWN)}},
         {"\x1b[\x1b[C", as_they_came("\x1b[") + Keys{pc_key(SCAN_RIGHT)}},
