@@ -14,13 +14,14 @@
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
+#include "kestrel/serial/linux_driver.h"
 #include "kestrel/serial/serial.h"
 #include "kestrel/serial/serial_keys.h"
+#include "kestrel/veldcom/local_ansi.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/raised_error.h"
-#include "kestrel/veldcom/local_ansi.h"
 
 #include <chrono>
 #include <csignal>
@@ -121,9 +122,42 @@ TEST_F(LibraryResetTest, TheLinuxDriverAndTheConsoleKeyboardAreBack)
     EXPECT_EQ(keyboard_input_fd(), -1);
 }
 
-// Half-read sequences and keys not yet given out, on both keyboards and in
-// CONS:, are gone whole.
-TEST_F(LibraryResetTest, TheKeyDecodersAndConsAreBackAtTheirStart)
+// Each module's whole state against a fresh one: a field added to a state
+// struct is compared with the rest, so state that a reset leaves behind
+// fails here.
+template <typename State, const State& (*read)()> bool is_fresh()
+{
+    return read() == State{};
+}
+
+struct ModuleState {
+    const char* name;
+    bool (*fresh)();
+};
+
+const ModuleState EVERY_MODULE[] = {
+    {"clock", is_fresh<ClockState, clock_state>},
+    {"cons_device", is_fresh<ConsState, cons_state>},
+    {"console", is_fresh<ConsoleState, console_state>},
+    {"failures", is_fresh<FailuresState, failures_state>},
+    {"file_handles", is_fresh<FilesState, files_state>},
+    {"memory_files", is_fresh<MemoryFilesState, memory_files_state>},
+    {"keyboard", is_fresh<KeyboardState, keyboard_state>},
+    {"process", is_fresh<ProcessState, process_state>},
+    {"random", is_fresh<RandomState, random_state>},
+    {"screen", is_fresh<ScreenState, screen_state>},
+    {"signals", is_fresh<SignalsState, signals_state>},
+    {"wait", is_fresh<WaitState, wait_state>},
+    {"serial", is_fresh<SerialState, serial_state>},
+    {"line_choice", is_fresh<LineChoiceState, line_choice_state>},
+    {"linux_driver", is_fresh<LinuxDriverState, linux_driver_state>},
+    {"serial_keys", is_fresh<SerialKeysState, serial_keys_state>},
+};
+
+// Something left in every module: half-read sequences on the caller's keys
+// and in CONS:, a line that hung up and the board's SIGHUP in the wait, the
+// last resort installed, a file open ... line is the wait's line.
+void dirty_every_module(int line)
 {
     open_scripted_line();
     for (char byte : std::string("\x1bxy"))
@@ -131,14 +165,45 @@ TEST_F(LibraryResetTest, TheKeyDecodersAndConsAreBackAtTheirStart)
     ASSERT_EQ(serial_read_key(), "\x1b");
     fake_keyboard().push_back("k");
     cons_write("\x1b[1;3");
-    ASSERT_FALSE(serial_keys_state() == SerialKeysState{});
-    ASSERT_FALSE(keyboard_state() == KeyboardState{});
-    ASSERT_FALSE(cons_state() == ConsState{});
+    clock_mark_start();
+    console_open(ConsoleChoice::from_environment_line_unsettled);
+    set_numbered_error_trap([](int) {});
+    set_current_error_number(57);
+    file_open_write("OPEN.TXT");
+    files_set_end_action([] {});
+    files_provide_memory("MEMORY.TXT", "bytes");
+    char program[] = "kestrel";
+    char* argv[] = {program, nullptr};
+    process_set_arguments(1, argv);
+    process_on_finish(FinishStep::hand_back, [] {});
+    process_note_as_found(line, nullptr, -1);
+    process_install_last_resort();
+    random_set_seed(2.0);
+    random_install([] { return 0.5; });
+    screen_write("x");
+    signals_install();
+    std::raise(SIGTERM);
+    wait_set_line_fd(line);
+    wait_for_input(0);
+    std::raise(SIGHUP);
+    ASSERT_TRUE(wait_line_hung_up());
+    serial_name_line("telnet:5");
+    linux_serial_driver().set_carrier_watch(1);
+}
+
+TEST_F(LibraryResetTest, EveryModuleIsBackAtItsStart)
+{
+    int line[2];
+    ASSERT_EQ(pipe(line), 0);
+    close(line[1]); // the line hangs up
+    dirty_every_module(line[0]);
+    for (const ModuleState& module : EVERY_MODULE)
+        ASSERT_FALSE(module.fresh()) << module.name << " was left clean";
 
     library_reset();
-    EXPECT_TRUE(serial_keys_state() == SerialKeysState{});
-    EXPECT_TRUE(keyboard_state() == KeyboardState{});
-    EXPECT_TRUE(cons_state() == ConsState{});
+    for (const ModuleState& module : EVERY_MODULE)
+        EXPECT_TRUE(module.fresh()) << module.name << " is not back at its start";
+    close(line[0]);
 }
 
 // A keyboard descriptor that hung up is dropped from the wait; a new
