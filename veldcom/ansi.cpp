@@ -21,7 +21,9 @@ void door_cls()
 {
     if (!carrier_check(door.trap_events))
         return;
-    write_caller_then_local(door.ansi_enabled ? "\x1b[2J" : "\x0c", clear_local_screen);
+    // Today's terminals leave the cursor where it was on ESC [2J; the PC's
+    // driver homed it, as the local clear does.
+    write_caller_then_local(door.ansi_enabled ? CLEAR_AND_HOME : "\x0c", clear_local_screen);
 }
 
 void clear_local_screen()

@@ -24,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string PAGE_START = "\x1b[2J";
+const std::string PAGE_START = "\x1b[2J\x1b[H";
 constexpr std::size_t FLOOD_BYTES = 1 << 20;
 
 // A megabyte of every byte value but XON and XOFF, which stop the output by

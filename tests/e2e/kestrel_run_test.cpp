@@ -157,7 +157,7 @@ std::string without_clock(const std::string& screen)
 std::string expected_hello_screen()
 {
     std::vector<std::string> rows =
-        lines_of(screen_of("\x1b[2J" + read_file(EXAMPLES / "welcome.ans")));
+        lines_of(screen_of("\x1b[2J\x1b[H" + read_file(EXAMPLES / "welcome.ans")));
     rows.resize(18);
     rows.push_back(std::string(24, ' ') + "(" + std::string(30, '-') + ")");
     rows.push_back("What should we call you? nighthawk");

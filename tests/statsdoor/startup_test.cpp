@@ -70,7 +70,7 @@ TEST_F(StartupTest, OpensTheLineStartsTheTimeAndDrawsThePage)
     // The limit started at the fake clock's 36000 with 3540 whole seconds.
     EXPECT_EQ(door.time_limit_end, 39540);
     EXPECT_EQ(screen_row_text(25).substr(0, 35), "NIGHTHAWK \xB3 38400 Baud \xB3 59 Min. \xB3 ");
-    EXPECT_EQ(line.sent.substr(0, 4), "\x1b[2J");
+    EXPECT_EQ(line.sent.substr(0, 7), "\x1b[2J\x1b[H");
     EXPECT_NE(screen_row_text(19).find("A quote."), std::string::npos);
 }
 

@@ -70,7 +70,7 @@ std::string expected_page(const std::vector<std::string>& chain_lines, const std
     const auto item = [&chain_lines](std::size_t number) { return chain_lines.at(number - 1); };
     const std::string ansi =
         item(14) == "1" ? C1 + "A" + C2 + "N" + C3 + "S" + C5 + "I" + C2 : item(14);
-    std::string page = "\x1b[2J";
+    std::string page = "\x1b[2J\x1b[H";
     page += at(2, 1) + std::string(22, ' ') + C7 + "-=<<" + C2 + "KESTREL BY JAX ORRIN " + C1 +
             "[" + C3 + "4.00" + C1 + "]" + C7 + ">>=-";
     page += at(3, 1) + C7 + "\xDA" + repeated(H, 77) + "\xBF";

@@ -128,12 +128,12 @@ TEST_F(AnsiTest, ClearScreenOnBothSides)
         std::string caller;
     };
     const Case cases[] = {
-        {LocalOutput::direct, FLAG_ON, true, false, ESC + "[2J"},
+        {LocalOutput::direct, FLAG_ON, true, false, ESC + "[2J" + ESC + "[H"},
         {LocalOutput::direct, FLAG_OFF, true, false, "\x0c"},
         {LocalOutput::direct, FLAG_ON, false, false, ""},
         {LocalOutput::direct, FLAG_OFF, false, false, ""},
-        {LocalOutput::direct, FLAG_ON, true, true, ESC + "[2J"},
-        {LocalOutput::console, FLAG_ON, true, false, ESC + "[2J"},
+        {LocalOutput::direct, FLAG_ON, true, true, ESC + "[2J" + ESC + "[H"},
+        {LocalOutput::console, FLAG_ON, true, false, ESC + "[2J" + ESC + "[H"},
         {LocalOutput::console, FLAG_OFF, true, false, "\x0c"},
         {LocalOutput::console, FLAG_ON, false, false, ""},
     };
