@@ -41,8 +41,9 @@ void drop_keyboard(int fd)
 }
 
 // What a wait asks of the caller's line: its bytes, or only its hang-up (a
-// pause that reads nothing from the caller must not outlast the caller).
-enum class LineWatch { input, hang_up };
+// pause that reads nothing from the caller must not outlast the caller);
+// a sleep asks the keyboard for its hang-up alone too.
+enum class LineWatch { input, hang_up, sleep };
 
 // A sysop terminal that stopped reading is written again as soon as it
 // takes output; one that hung up is dropped.
@@ -66,7 +67,7 @@ bool poll_descriptors(LineWatch watch, int max_ms)
         fds[count++] = {console_output_fd, POLLOUT, 0};
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
-        fds[count++] = {keyboard_fd, POLLIN, 0};
+        fds[count++] = {keyboard_fd, watch == LineWatch::sleep ? short{0} : short{POLLIN}, 0};
     if (waiting.line_fd >= 0 && !waiting.line_hung_up) {
         // A socket whose peer closed tells by POLLRDHUP alone, without a
         // byte being read; a terminal tells by POLLHUP.
@@ -170,6 +171,22 @@ void wait_idle(int max_ms)
 void wait_for_keyboard(int max_ms)
 {
     wait_on(LineWatch::hang_up, max_ms);
+}
+
+void wait_sleep(int ms)
+{
+    if (const ClockIdle own_idle = clock_own_idle()) {
+        own_idle(ms);
+        return;
+    }
+    const double end = clock_monotonic() + ms / 1000.0;
+    for (;;) {
+        const long left_ms = std::lround((end - clock_monotonic()) * 1000.0);
+        // A door that is to end looks at once instead of sleeping on.
+        if (left_ms <= 0 || signals_end_requested())
+            return;
+        wait_on(LineWatch::sleep, static_cast<int>(left_ms));
+    }
 }
 
 bool wait_line_hung_up()

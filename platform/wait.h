@@ -38,6 +38,11 @@ void wait_idle(int max_ms);
 // the line still ends it, so a pause does not outlast the caller.
 void wait_for_keyboard(int max_ms);
 
+// Sleeps ms on the monotonic clock (an installed clock lets its own time
+// pass) whatever waits to be read on the keyboard or the line, so bytes
+// nobody reads cannot make it spin; a request to end cuts it short.
+void wait_sleep(int ms);
+
 // The caller is gone: the line reported a hang-up to a poll, or a SIGHUP
 // came that was not the console's. A SIGHUP is the console's when the
 // console is found hung up as the signal is looked at, or was dropped for a

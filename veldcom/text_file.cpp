@@ -1,7 +1,6 @@
 #include "kestrel/veldcom/text_file.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/wait.h"
 #include "kestrel/veldcom/caller_line.h"
@@ -11,7 +10,6 @@
 #include "kestrel/veldcom/local_ansi.h"
 #include "kestrel/veldcom/output.h"
 
-#include <cmath>
 
 namespace kestrel {
 
@@ -40,16 +38,6 @@ bool stop_requested(std::int16_t space_aborts)
     return space_aborts == SPACE_ABORTS && key == " ";
 }
 
-// Waits on the monotonic clock, so the pause is the same on every machine;
-// idling may end early on input, hence the loop.
-void pause_between_characters()
-{
-    const double end = clock_monotonic() + TYPE_SLOWLY_PAUSE_MS / 1000.0;
-    for (long left_ms = TYPE_SLOWLY_PAUSE_MS; left_ms > 0;
-         left_ms = std::lround((end - clock_monotonic()) * 1000.0))
-        wait_idle(static_cast<int>(left_ms));
-}
-
 } // namespace
 
 void show_text_file(const std::string& name, std::int16_t space_aborts)
@@ -76,7 +64,9 @@ void type_slowly(std::string_view text)
         return;
     for (char ch : text) {
         door_print(std::string_view(&ch, 1));
-        pause_between_characters();
+        // A sleep, not a wait for input: a key waiting unread must not
+        // wake it over and over.
+        wait_sleep(TYPE_SLOWLY_PAUSE_MS);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/clock.h"
 #include "kestrel/platform/screen.h"
+#include "kestrel/platform/wait.h"
 #include "support/caller_terminal.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
@@ -11,10 +13,15 @@
 #include "support/fakes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -122,6 +129,38 @@ TEST_F(TextFileTest, TypeSlowlyPausesAFewMillisecondsACharacter)
     type_slowly("");
     EXPECT_EQ(sent(), "abc");
     EXPECT_NEAR(fake_clock().monotonic - start, 3 * TYPE_SLOWLY_PAUSE_MS / 1000.0, 1e-9);
+}
+
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A key the caller sent and nobody reads does not cut the pauses short: they
+// sleep their length on the system clocks instead of waking at once for it.
+TEST_F(TextFileTest, TypeSlowlySleepsWhileAKeyWaitsUnread)
+{
+    clock_install(nullptr);
+    int unread[2];
+    ASSERT_EQ(pipe2(unread, O_CLOEXEC), 0);
+    ASSERT_EQ(write(unread[1], "k", 1), 1);
+    wait_set_line_fd(unread[0]);
+    const std::string text(40, 'x');
+
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_at_start = thread_cpu_seconds();
+    type_slowly(text);
+    const double cpu = thread_cpu_seconds() - cpu_at_start;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    wait_set_line_fd(-1);
+    close(unread[0]);
+    close(unread[1]);
+    EXPECT_EQ(sent(), text);
+    EXPECT_GE(elapsed.count(), 40 * TYPE_SLOWLY_PAUSE_MS / 1000.0);
+    EXPECT_LT(cpu, elapsed.count() / 4) << "processor seconds in " << elapsed.count();
 }
 
 // An ANSI screen shown to a caller and on the local screen with the status
