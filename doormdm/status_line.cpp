@@ -76,6 +76,7 @@ void end_call_with(const char* expired_text)
 {
     // The ending's own pause keeps no limit: it is the limit's ending.
     door.wait_rules.held = FLAG_ON;
+    hand_down_output_limits();
     door_newlines(2);
     door_print(expired_text);
     door_newlines(2);
@@ -165,6 +166,7 @@ void keep_limits_in_waits(bool time_limit)
     rules.idle_limit = FLAG_ON;
     rules.time_limit = time_limit ? FLAG_ON : FLAG_OFF;
     rules.last_input = clock_monotonic();
+    hand_down_output_limits();
 }
 
 void draw_status_line()

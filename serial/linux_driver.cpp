@@ -177,7 +177,7 @@ std::int16_t write_byte(std::int16_t byte)
 {
     if (driver.port.state == PortState::no_line)
         return SENT;
-    if (driver.port.state == PortState::failed)
+    if (driver.port.state == PortState::failed || driver.port.stalled)
         return GAVE_UP;
     if (driver.watch_carrier && transmit_hang_up_known(driver)) {
         transmit_discard(driver);
@@ -231,6 +231,11 @@ const SerialDriver LINUX_DRIVER = {
 const SerialDriver& linux_serial_driver()
 {
     return LINUX_DRIVER;
+}
+
+void linux_driver_set_output_limits(const OutputLimits& limits)
+{
+    driver.output_limits = limits;
 }
 
 void linux_driver_reset()

@@ -10,6 +10,8 @@
 namespace kestrel {
 
 const SerialDriver& linux_serial_driver();
+// The limits of a wait for the line to take output (serial_set_output_limits).
+void linux_driver_set_output_limits(const OutputLimits& limits);
 // Hands back a line still open and forgets the carrier watch.
 void linux_driver_reset();
 // To read, for the reset's test.

@@ -4,6 +4,7 @@
 
 #include "kestrel/serial/caller_charset.h"
 #include "kestrel/serial/line.h"
+#include "kestrel/serial/serial_driver.h"
 #include "kestrel/serial/telnet.h"
 
 #include <array>
@@ -38,6 +39,9 @@ struct LinuxPort {
     Line line;
     bool fossil = false;
     bool hung_up = false;
+    // The line took nothing for the stall limit: lost, and every write gives
+    // up, watched or not, as a failed write does.
+    bool stalled = false;
     CallerCharset charset = CallerCharset::cp437;
     // Bytes change on their way to or from the caller (telnet, UTF-8).
     bool translated = false;
@@ -55,6 +59,7 @@ struct LinuxDriverState {
     LinuxPort port;
     // Set by the door, kept across opens.
     bool watch_carrier = false;
+    OutputLimits output_limits;
     bool operator==(const LinuxDriverState&) const = default;
 };
 

@@ -47,6 +47,12 @@ std::int16_t serial_write_byte(std::int16_t byte)
     return driver().write_byte(byte);
 }
 
+// Only the Linux driver waits for a line to take output.
+void serial_set_output_limits(const OutputLimits& limits)
+{
+    linux_driver_set_output_limits(limits);
+}
+
 void serial_set_carrier_watch(std::int16_t mode)
 {
     driver().set_carrier_watch(mode);

@@ -27,6 +27,10 @@ std::int16_t serial_carrier_lost();
 void serial_set_dtr(std::int16_t on);
 std::int16_t serial_modem_status();
 
+// The limits a wait for the line to take output keeps, as data the door
+// hands down whenever its wait rules may have changed.
+void serial_set_output_limits(const OutputLimits& limits);
+
 // The driver behind the serial_* operations (serial_driver.h).
 void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver
 // The Linux driver again.

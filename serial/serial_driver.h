@@ -4,8 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace kestrel {
+
+// What a wait for the line to take output keeps, handed down by the door
+// from the limits every wait keeps: it gives up at give_up_at (monotonic
+// seconds: the caller's time limit), and a line that takes nothing for
+// stall_seconds (the idle limit) is lost. Infinity: no such limit.
+struct OutputLimits {
+    double give_up_at = std::numeric_limits<double>::infinity();
+    double stall_seconds = std::numeric_limits<double>::infinity();
+    bool operator==(const OutputLimits&) const = default;
+};
 
 struct SerialDriver {
     void (*open)(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,

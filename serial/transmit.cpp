@@ -1,10 +1,13 @@
 #include "kestrel/serial/transmit.h"
 
+#include "kestrel/platform/clock.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 
 #include <poll.h>
@@ -15,8 +18,9 @@ namespace kestrel {
 
 namespace {
 
-// A write the line is not taking yet looks at the carrier this often.
-constexpr int OUTPUT_WAIT_SLICE_MS = 50;
+// Carrier detect, which no poll reports, is looked at this often while the
+// door waits for a line with modem lines to take output.
+constexpr double MODEM_LINES_LOOK_SECONDS = 0.1;
 // The carrier test asks the line itself at least once in this many bytes
 // and carrier tests; in between it looks at what the driver already knows.
 constexpr int CALLS_BETWEEN_LINE_ASKS = 256;
@@ -63,10 +67,33 @@ std::optional<LineAnswer> ask_unless_known(LinuxDriverState& driver)
     return ask_line(driver.port);
 }
 
-void wait_until_line_takes_output(const Line& line)
+// Sleeps until the line may take output, a signal comes or a limit is due.
+// False once a limit passed: the caller's time (the write gives up), or the
+// stall limit since the line last took a byte (the line is lost).
+bool wait_until_line_takes_output(LinuxDriverState& driver, double last_taken)
 {
-    pollfd out = {line.out_fd, POLLOUT, 0};
-    poll(&out, 1, OUTPUT_WAIT_SLICE_MS);
+    LinuxPort& port = driver.port;
+    const OutputLimits& limits = driver.output_limits;
+    const double now = clock_monotonic();
+    const double stall_end = last_taken + limits.stall_seconds;
+    if (now >= stall_end) {
+        port.hung_up = true;
+        port.stalled = true;
+        return false;
+    }
+    if (now >= limits.give_up_at)
+        return false;
+    double until = std::min(stall_end, limits.give_up_at);
+    if (port.line.has_modem_lines && driver.watch_carrier)
+        until = std::min(until, now + MODEM_LINES_LOOK_SECONDS);
+    const int timeout_ms =
+        std::isinf(until) ? -1 : static_cast<int>(std::ceil((until - now) * 1000.0));
+    std::array<pollfd, 2> ready = {{{port.line.out_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}}};
+    poll(ready.data(), ready.size(), timeout_ms);
+    // The signal itself stays noted for the door; only its wake-up is taken.
+    if (ready[1].revents != 0)
+        signals_clear_wake();
+    return true;
 }
 
 // Hands bytes to the line, waiting for it as needed, and takes what it took
@@ -75,6 +102,7 @@ Flushed send_to_line(LinuxDriverState& driver, std::string_view& bytes)
 {
     LinuxPort& port = driver.port;
     Flushed flushed;
+    double last_taken = clock_monotonic();
     while (!bytes.empty()) {
         if (driver.watch_carrier) {
             const std::optional<LineAnswer> answer = ask_unless_known(driver);
@@ -92,14 +120,14 @@ Flushed send_to_line(LinuxDriverState& driver, std::string_view& bytes)
         ssize_t count = write(port.line.out_fd, bytes.data(), bytes.size());
         if (count > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(count));
+            last_taken = clock_monotonic();
             continue;
         }
         if (count < 0 && line_error_is_retry(errno)) {
-            if (signals_end_requested()) {
+            if (signals_end_requested() || !wait_until_line_takes_output(driver, last_taken)) {
                 flushed.result = GAVE_UP;
                 return flushed;
             }
-            wait_until_line_takes_output(port.line);
             continue;
         }
         port.hung_up = true;

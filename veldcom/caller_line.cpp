@@ -10,6 +10,7 @@
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/output_route.h"
+#include "kestrel/veldcom/wait_rules.h"
 
 namespace kestrel {
 
@@ -64,6 +65,12 @@ void remote_send_char(std::string& ch)
     // not a failure of the line: they end the door as those always do.
     if (carrier_check(door.trap_events) == 0)
         return;
+    // The caller's time ran out while the line took nothing: the door ends
+    // as at any expired time (inside that ending the byte is lost).
+    if (time_limit_passed()) {
+        keep_wait_rules();
+        return;
+    }
     door.error_message = "Error Writing Character to Com Port.  ";
     screen_write(door.error_message);
     screen_newline();

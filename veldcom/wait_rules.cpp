@@ -2,6 +2,7 @@
 
 #include "kestrel/platform/clock.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/serial/serial.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,8 +142,25 @@ void report_wait_event(WaitEvent event)
         door.wait_rules.act(event);
 }
 
+bool time_limit_passed()
+{
+    return door.wait_rules.time_limit && clock_day_continuous() >= door.time_limit_end;
+}
+
+void hand_down_output_limits()
+{
+    const WaitRules& rules = door.wait_rules;
+    OutputLimits limits;
+    if (rules.time_limit)
+        limits.give_up_at = clock_monotonic() + (door.time_limit_end - clock_day_continuous());
+    if (rules.idle_limit)
+        limits.stall_seconds = idle_limit_seconds();
+    serial_set_output_limits(limits);
+}
+
 void keep_wait_rules()
 {
+    hand_down_output_limits();
     const double now = clock_monotonic();
     end_note_when_over(now);
     if (door.wait_rules.held)

@@ -35,6 +35,16 @@ std::string status_note();
 // Tells the layers above of a wait event, when they registered for it.
 void report_wait_event(WaitEvent event);
 
+// The caller's time limit, where the door keeps it, has passed.
+bool time_limit_passed();
+
+// Hands the limits to the wait for the line to take output, as data: the
+// caller's time (where kept, held or not: an ending's message to a caller
+// who stopped reading is not waited for past it) and the idle limit as the
+// longest a line may take nothing. Every pass of a wait hands them down, and
+// whoever changes the rules outside a wait.
+void hand_down_output_limits();
+
 // Every pass of a wait that found nothing: a limit that passed ends the call
 // (the registered ending; an ending that lets the door go on starts the idle
 // count again), a warning starting is told, and the status line is

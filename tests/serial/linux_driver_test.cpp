@@ -2,6 +2,7 @@
 // master as the caller's end, the driver opens the slave through
 // KESTREL_COM2.
 #include "kestrel/doormdm/library_reset.h"
+#include "kestrel/platform/clock.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
@@ -15,11 +16,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <time.h>
 #include <pthread.h>
 
 using namespace kestrel;
@@ -310,6 +313,71 @@ TEST_F(LinuxDriverTest, AWriteWaitingForTheLineGivesUpWhenTheDoorIsToEnd)
     // The close tries what is left once more and gives up as the door ends.
     serial_close();
     signals_reset();
+}
+
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The caller stops reading: the full line is waited for, asleep, only as long
+// as the limits handed down allow. The caller's time gives the write up; a
+// line that takes nothing for the stall limit is lost, watched or not, and
+// every write after it gives up. (A watchdog hangs the caller up after 3 s,
+// so a wait that kept no limit fails instead of hanging the test.)
+TEST_F(LinuxDriverTest, AWriteWaitingForTheLineKeepsTheLimitsHandedDown)
+{
+    struct Case {
+        const char* name;
+        bool time_limit;
+        std::int16_t watch;
+        bool line_lost;
+    };
+    const Case cases[] = {
+        {"time limit, watched", true, 1, false},
+        {"time limit, unwatched", true, 0, false},
+        {"stall limit, watched", false, 1, true},
+        {"stall limit, unwatched", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair caller;
+        const ScopedEnv line("KESTREL_COM2", caller.slave_name());
+        library_reset();
+        open_line(2400);
+        serial_set_carrier_watch(c.watch);
+        OutputLimits limits;
+        if (c.time_limit)
+            limits.give_up_at = clock_monotonic() + 0.3;
+        else
+            limits.stall_seconds = 0.3;
+        serial_set_output_limits(limits);
+        std::promise<void> done;
+        std::thread watchdog([&caller, finished = done.get_future()] {
+            if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::timeout)
+                caller.hang_up();
+        });
+
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu_at_start = thread_cpu_seconds();
+        long sent = 0;
+        while (serial_write_byte('x') != 0 && sent < 10'000'000)
+            ++sent;
+        const double cpu = thread_cpu_seconds() - cpu_at_start;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        done.set_value();
+        watchdog.join();
+
+        EXPECT_GT(sent, 0);
+        EXPECT_GE(waited, std::chrono::milliseconds(250));
+        EXPECT_LT(waited, std::chrono::milliseconds(1500));
+        EXPECT_LT(cpu, 0.1);
+        EXPECT_EQ(serial_carrier_lost() != 0, c.line_lost);
+        EXPECT_EQ(serial_write_byte('x') == 0, c.line_lost);
+        serial_close();
+    }
 }
 
 TEST_F(LinuxDriverTest, FossilModemStatusIsZero)

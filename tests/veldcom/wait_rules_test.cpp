@@ -3,6 +3,9 @@
 // layers above are a recorder of the events the waits report.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/clock.h"
+#include "kestrel/serial/linux_driver.h"
+#include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/wait_rules.h"
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +105,57 @@ TEST_F(WaitRulesTest, TheSysopsMinutesWinOverTheDoorsWhenTheyAreANumber)
         EXPECT_EQ(idle_limit_seconds(), setting.seconds)
             << setting.door_minutes << " / " << (setting.sysop_value ? setting.sysop_value : "unset");
     }
+}
+
+// The wait for the line to take output gets the same limits, as data: the
+// caller's time where kept (held or not) and the idle limit as the longest
+// a line may take nothing.
+TEST_F(WaitRulesTest, EveryWaitHandsItsLimitsDownToTheWaitForOutput)
+{
+    struct Case {
+        Flag time_limit;
+        Flag idle_limit;
+        Flag held;
+        double give_up_in; // seconds from now; infinity: none
+        double stall_seconds;
+    };
+    const double none = INFINITY;
+    const Case cases[] = {
+        {FLAG_OFF, FLAG_OFF, FLAG_OFF, none, none},
+        {FLAG_ON, FLAG_OFF, FLAG_OFF, 10, none},
+        {FLAG_OFF, FLAG_ON, FLAG_OFF, none, 120},
+        {FLAG_ON, FLAG_ON, FLAG_ON, 10, 120}, // an ending's message is not waited for past them
+    };
+    for (const Case& c : cases) {
+        door.wait_rules.time_limit = c.time_limit;
+        door.wait_rules.idle_limit = c.idle_limit;
+        door.wait_rules.held = c.held;
+        door.idle_minutes = 2;
+        door.time_limit_end = static_cast<std::int32_t>(std::lround(clock_day_continuous())) + 10;
+        const double expected_give_up =
+            c.give_up_in + clock_monotonic() +
+            (std::lround(clock_day_continuous()) - clock_day_continuous());
+        keep_wait_rules();
+        const OutputLimits& limits = linux_driver_state().output_limits;
+        if (std::isinf(expected_give_up))
+            EXPECT_EQ(limits.give_up_at, expected_give_up) << c.time_limit << c.idle_limit;
+        else
+            EXPECT_NEAR(limits.give_up_at, expected_give_up, 1e-6) << c.time_limit << c.idle_limit;
+        EXPECT_EQ(limits.stall_seconds, c.stall_seconds) << c.time_limit << c.idle_limit;
+    }
+}
+
+// The caller's time ran out while the line took nothing: the door ends as at
+// an expired time, not with a failed write.
+TEST_F(WaitRulesTest, AWriteGivenUpAtTheTimeLimitEndsAsAnExpiredTime)
+{
+    open_scripted_line();
+    scripted_line().failing_writes = -1;
+    door.wait_rules.time_limit = FLAG_ON;
+    door.time_limit_end = static_cast<std::int32_t>(std::lround(clock_day_continuous())) - 1;
+    EXPECT_THROW(remote_send_char("x"), LimitEnded);
+    EXPECT_EQ(count_of(WaitEvent::time_expired), 1);
+    EXPECT_FALSE(std::filesystem::exists(ERROR_LOG_NAME));
 }
 
 TEST_F(WaitRulesTest, AnIdleCallerIsWarnedThenEndedAtTheLimit)
