@@ -3,10 +3,15 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file.h"
 #include "kestrel/platform/process.h"
+#include "kestrel/platform/screen.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/numbers.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -15,20 +20,42 @@ namespace {
 constexpr int DOOR32_SYS_LINES = 11;
 constexpr double SECONDS_PER_MINUTE = 60.0;
 
-// Lines 1 and 2 decide the line once the file is read.
+// Lines 1 and 2 decide the line once the file is read, as written.
 struct Door32Line {
-    std::int16_t comm_type = DOOR32_LOCAL;
-    std::int32_t handle = -1;
+    std::string comm_type;
+    std::string handle;
 };
+
+// A whole number between blanks; nullopt for anything else (blank, 4.9).
+std::optional<std::int32_t> whole_number(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+// The port is not open yet: the sysop alone sees why the door ends.
+[[noreturn]] void refuse_comm_type(const std::string& comm_type)
+{
+    door.error_message = std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line";
+    screen_write(door.error_message + "\r\n");
+    log_error();
+}
 
 void store_door32_line(int line_number, const std::string& line, Door32Line& named)
 {
     switch (line_number) {
     case 1:
-        named.comm_type = line_int16(line);
+        named.comm_type = line;
         break;
     case 2:
-        named.handle = line_int32(line);
+        named.handle = line;
         break;
     case 3:
         door.caller_baud = line_int32(line);
@@ -59,15 +86,21 @@ void store_door32_line(int line_number, const std::string& line, Door32Line& nam
 
 } // namespace
 
-std::string door32_line_value(std::int16_t comm_type, std::int32_t handle)
+std::optional<std::string> door32_line_value(std::string_view comm_type, std::string_view handle)
 {
-    if (comm_type == DOOR32_LOCAL && serial_is_connected_socket(handle))
-        return "telnet:" + std::to_string(handle);
-    if (comm_type != DOOR32_SERIAL && comm_type != DOOR32_TELNET)
-        return "";
-    if (handle < 0)
+    const std::optional<std::int32_t> type = whole_number(comm_type);
+    const std::optional<std::int32_t> number = whole_number(handle);
+    if (type == DOOR32_LOCAL)
+        return number && serial_is_connected_socket(*number) ? "telnet:" + std::to_string(*number)
+                                                             : "";
+    if (type != DOOR32_SERIAL && type != DOOR32_TELNET)
+        return std::nullopt;
+    if (number == -1)
         return "stdio";
-    return (comm_type == DOOR32_TELNET ? "telnet:" : "fd:") + std::to_string(handle);
+    // Anything else is the line's to check and, when it is no descriptor the
+    // door was handed, to refuse with its reason.
+    const std::string prefix = type == DOOR32_TELNET ? "telnet:" : "fd:";
+    return number ? prefix + std::to_string(*number) : prefix + std::string(handle);
 }
 
 void read_door32_sys()
@@ -77,8 +110,14 @@ void read_door32_sys()
                    [&named](int line_number, const std::string& line) {
                        store_door32_line(line_number, line, named);
                    });
-    door.line_value =
-        process_named_line().value_or(door32_line_value(named.comm_type, named.handle));
+    if (std::optional<std::string> line = process_named_line()) {
+        door.line_value = *line;
+        return;
+    }
+    const std::optional<std::string> line = door32_line_value(named.comm_type, named.handle);
+    if (!line)
+        refuse_comm_type(named.comm_type);
+    door.line_value = *line;
 }
 
 } // namespace kestrel

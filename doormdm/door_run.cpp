@@ -133,6 +133,7 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
 
 DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kinds)
 {
+    process_note_descriptors_held_at_start();
     process_set_arguments(argc, argv);
     process_install_last_resort();
     signals_install();

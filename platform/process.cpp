@@ -5,10 +5,13 @@
 #include "kestrel/platform/text_case.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -164,6 +167,35 @@ void process_install_last_resort()
         sigaction(FATAL_SIGNALS[i], &action, nullptr);
     }
     process.last_resort.previous_terminate = std::set_terminate(die_terminated);
+}
+
+void process_note_descriptors_held_at_start()
+{
+    std::vector<int> listed;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        std::from_chars(name.data(), name.data() + name.size(), fd);
+        listed.push_back(fd);
+    }
+    // The listing's own descriptor is closed by now.
+    std::vector<int> held;
+    for (const int fd : listed)
+        if (fd >= 0 && fcntl(fd, F_GETFD) >= 0)
+            held.push_back(fd);
+    process_set_descriptors_held_at_start(std::move(held));
+}
+
+void process_set_descriptors_held_at_start(std::vector<int> descriptors)
+{
+    std::sort(descriptors.begin(), descriptors.end());
+    process.held_at_start = std::move(descriptors);
+}
+
+bool process_held_at_start(int fd)
+{
+    return std::binary_search(process.held_at_start.begin(), process.held_at_start.end(), fd);
 }
 
 void process_set_arguments(int argc, char** argv)

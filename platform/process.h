@@ -35,6 +35,13 @@ std::optional<std::string> process_env(const char* name);
 // arguments), else KESTREL_LINE; nullopt when neither names one.
 std::optional<std::string> process_named_line();
 
+// The descriptors open when the door started, the only ones a board can
+// have handed it (a socket, a terminal): noted once at start, before the
+// door opens any of its own. Tests name them instead.
+void process_note_descriptors_held_at_start();
+void process_set_descriptors_held_at_start(std::vector<int> descriptors);
+bool process_held_at_start(int fd);
+
 // The steps of the way out that other parts register, in the order
 // process_finish runs them; between the two the sysop snapshot is written
 // (screen_dump_if_asked).
@@ -120,6 +127,7 @@ struct ProcessState {
     std::string program_name = "kestrel";
     std::string command_line;
     std::optional<std::string> line_argument; // the last --line=VALUE
+    std::vector<int> held_at_start;           // sorted
     std::array<std::vector<FinishAction>, FINISH_STEP_COUNT> finish_steps{};
     // Read by signal handlers: process_stderr_is_line with it.
     volatile std::sig_atomic_t stderr_is_line = 0;

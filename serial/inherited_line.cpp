@@ -4,6 +4,8 @@
 #include "kestrel/serial/line.h"
 
 #include "kestrel/platform/process.h"
+#include "kestrel/serial/line_choice.h"
+#include "kestrel/serial/serial.h"
 
 #include <charconv>
 
@@ -73,15 +75,39 @@ bool open_stdio(Line& line, const std::string&)
     return true;
 }
 
-bool open_socket(Line& line, const std::string& value)
+// Why fd cannot be the caller's line a board handed over: it must be one
+// the door held at start and a connected socket (or, where allowed, a
+// terminal); nullptr when it can.
+const char* refusal_of(int fd, bool terminal_allowed)
+{
+    if (fd < 0)
+        return "is no descriptor number";
+    if (!process_held_at_start(fd))
+        return "is no descriptor the door was handed";
+    if (serial_is_connected_socket(fd) || (terminal_allowed && isatty(fd) != 0))
+        return nullptr;
+    return terminal_allowed ? "is neither a connected socket nor a terminal"
+                            : "is no connected socket";
+}
+
+bool open_handed_descriptor(Line& line, const std::string& value, bool terminal_allowed)
 {
     const int fd = descriptor_in(value);
-    return fd >= 0 && take_descriptors(line, fd, fd);
+    if (const char* refusal = refusal_of(fd, terminal_allowed)) {
+        serial_note_line_failure("Line " + value + " " + refusal);
+        return false;
+    }
+    return take_descriptors(line, fd, fd);
+}
+
+bool open_socket(Line& line, const std::string& value)
+{
+    return open_handed_descriptor(line, value, true);
 }
 
 bool open_telnet(Line& line, const std::string& value)
 {
-    if (!open_socket(line, value))
+    if (!open_handed_descriptor(line, value, false))
         return false;
     line.telnet = true;
     return true;
@@ -121,7 +147,8 @@ bool serial_is_connected_socket(std::int32_t fd)
     socklen_t type_length = sizeof type;
     sockaddr_storage peer{};
     socklen_t peer_length = sizeof peer;
-    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 &&
+    return fd >= 0 && process_held_at_start(fd) &&
+           getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 &&
            type == SOCK_STREAM &&
            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
 }

@@ -44,8 +44,8 @@ struct SerialState {
 // To read, for the reset's test.
 const SerialState& serial_state();
 
-// fd is a connected stream socket open in the door: a caller a board handed
-// over, whatever its drop file calls it.
+// fd is a connected stream socket the door held at start: a caller a board
+// handed over, whatever its drop file calls it.
 bool serial_is_connected_socket(std::int32_t fd);
 
 } // namespace kestrel

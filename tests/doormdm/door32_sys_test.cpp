@@ -3,12 +3,18 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/process.h"
+#include "kestrel/platform/signals.h"
+#include "kestrel/serial/serial.h"
+#include "kestrel/veldcom/door_lifecycle.h"
+#include "kestrel/veldcom/error_log.h"
 #include "run/stream_sockets.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/pty_pair.h"
 #include "support/raised_error.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,7 +112,6 @@ TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
         {"1", "-1", std::nullopt, "stdio"},
         {"0", "7", std::nullopt, ""},
         {"0", "-1", std::nullopt, ""},
-        {"3", "7", std::nullopt, ""}, // no comm type we know: no caller's line
         {"2", "7", "stdio", "stdio"},
         {"0", "0", "stdio", "stdio"}, // WWIV 5 writes 0 for its telnet callers
         {"0", "-1", "/dev/ttyUSB0", "/dev/ttyUSB0"},
@@ -158,6 +163,8 @@ TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
     };
     for (const auto& [handle, socket_line] : handles) {
         reset_door_state();
+        process_set_descriptors_held_at_start({tcp.door_end(), unix_pair.door_end(), listening,
+                                               datagram, pipe_ends[1], closed});
         write_door32_sys(with_lines({{1, "0"}, {2, std::to_string(handle)}}));
         read_door32_sys();
         EXPECT_EQ(door.line_value, socket_line ? "telnet:" + std::to_string(handle) : "")
@@ -165,6 +172,120 @@ TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
     }
     for (const int fd : {listening, datagram, pipe_ends[0], pipe_ends[1]})
         close(fd);
+}
+
+// What each handle comes to when the door opens its line: only a descriptor
+// the door held at start that is a connected socket (for comm type 1 also a
+// terminal) is the caller's; for comm types 1 and 2 anything else is a
+// logged failure of the line, for comm type 0 a local run. A comm type that
+// names no line is a logged failure too.
+TEST_F(Door32SysTest, OnlyAHandedOverSocketIsTheCallersLine)
+{
+    const StreamSockets tcp(StreamSockets::Kind::loopback_tcp);
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    write_file("REGULAR.DAT", "data");
+    const int regular = open("REGULAR.DAT", O_RDWR | O_CLOEXEC);
+    const int closed = dup(regular);
+    close(closed);
+    const std::string socket_fd = std::to_string(tcp.door_end());
+    const std::vector<int> held = {0, 1, 2, tcp.door_end(), listening, regular};
+    for (const int fd : {0, 1, 2})
+        ASSERT_FALSE(serial_is_connected_socket(fd)) << "the test needs 0-2 not to be sockets";
+
+    enum class Outcome { callers_socket, local, refused };
+    struct Case {
+        const char* name;
+        std::string comm_type;
+        std::string handle; // "own wake-up", "own terminal": the door's own
+        Outcome outcome;
+        std::string logged; // the DEBUG.MUL line's start, when refused
+    };
+    const Case cases[] = {
+        {"telnet socket", "2", socket_fd, Outcome::callers_socket, ""},
+        {"serial socket", "1", socket_fd, Outcome::callers_socket, ""},
+        {"local on a socket", "0", socket_fd, Outcome::callers_socket, ""},
+        {"padded handle", "2", " " + socket_fd + " ", Outcome::callers_socket, ""},
+        {"own wake-up pipe", "2", "own wake-up", Outcome::refused,
+         "Line telnet:W is no descriptor the door was handed"},
+        {"own terminal", "1", "own terminal", Outcome::refused,
+         "Line fd:T is no descriptor the door was handed"},
+        {"local on own terminal", "0", "own terminal", Outcome::local, ""},
+        {"standard input", "2", "0", Outcome::refused, "Line telnet:0 is no connected socket"},
+        {"standard output", "2", "1", Outcome::refused, "Line telnet:1 is no connected socket"},
+        {"standard error", "2", "2", Outcome::refused, "Line telnet:2 is no connected socket"},
+        {"local on standard input", "0", "0", Outcome::local, ""},
+        {"regular file", "1", std::to_string(regular), Outcome::refused,
+         "Line fd:" + std::to_string(regular) + " is neither a connected socket nor a terminal"},
+        {"listening socket", "2", std::to_string(listening), Outcome::refused,
+         "Line telnet:" + std::to_string(listening) + " is no connected socket"},
+        {"local on a listening socket", "0", std::to_string(listening), Outcome::local, ""},
+        {"closed", "2", std::to_string(closed), Outcome::refused,
+         "Line telnet:" + std::to_string(closed) + " is no descriptor the door was handed"},
+        {"blank", "2", "", Outcome::refused, "Line telnet: is no descriptor number"},
+        {"local and blank", "0", "", Outcome::local, ""},
+        {"not a whole number", "1", "4.9", Outcome::refused, "Line fd:4.9 is no descriptor number"},
+        {"a negative other than -1", "2", "-2", Outcome::refused,
+         "Line telnet:-2 is no descriptor number"},
+        {"comm type 3", "3", socket_fd, Outcome::refused, "DOOR32.SYS comm type 3 names no line"},
+        {"comm type blank", "", socket_fd, Outcome::refused, "DOOR32.SYS comm type  names no line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_door_state();
+        serial_install_driver(nullptr);
+        process_set_descriptors_held_at_start(held);
+        signals_install();
+        const PtyPair own_terminal;
+        const int own_terminal_fd = open(own_terminal.slave_name().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const std::string wake = std::to_string(signals_wake_fd());
+        const std::string terminal = std::to_string(own_terminal_fd);
+        const std::string handle = c.handle == "own wake-up"    ? wake
+                                   : c.handle == "own terminal" ? terminal
+                                                                : c.handle;
+        std::string logged = c.logged;
+        if (const std::size_t at = logged.find(":W "); at != std::string::npos)
+            logged.replace(at + 1, 1, wake);
+        if (const std::size_t at = logged.find(":T "); at != std::string::npos)
+            logged.replace(at + 1, 1, terminal);
+        std::filesystem::remove(ERROR_LOG_NAME);
+        write_door32_sys(with_lines({{1, c.comm_type}, {2, handle}}));
+
+        bool ended = false;
+        try {
+            read_door32_sys();
+            if (c.outcome == Outcome::local) {
+                EXPECT_EQ(door.line_value, "");
+            } else {
+                door.port_number = 2;
+                door.baud_rate = door.caller_baud;
+                door_init();
+            }
+        } catch (const DoorEnd&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, c.outcome == Outcome::refused);
+        if (c.outcome == Outcome::refused) {
+            EXPECT_EQ(read_file(ERROR_LOG_NAME).rfind(logged, 0), 0u) << read_file(ERROR_LOG_NAME);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(ERROR_LOG_NAME));
+        }
+        if (c.outcome == Outcome::callers_socket) {
+            EXPECT_NE(serial_write_byte('k'), 0);
+            serial_close();
+            char got = 0;
+            EXPECT_EQ(read(tcp.caller_end(), &got, 1), 1);
+            EXPECT_EQ(got, 'k');
+        }
+        serial_close();
+        close(own_terminal_fd);
+    }
+    close(listening);
+    close(regular);
 }
 
 TEST_F(Door32SysTest, ShortFileFailsAfterFillingTheLinesItHas)

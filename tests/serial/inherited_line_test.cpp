@@ -77,6 +77,8 @@ protected:
 
     void open_line(const std::string& kind, int fd)
     {
+        // The test's descriptors are the board's, handed over at start.
+        process_note_descriptors_held_at_start();
         line.emplace("KESTREL_LINE", kind + ":" + std::to_string(fd));
         std::int16_t irq = 0;
         serial_open(2, irq, 8, 0, 38400, 3, 1);
