@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -37,6 +38,20 @@ int create_temporary_beside(const std::string& path, std::string& temporary)
     }
 }
 
+// The replacement takes the replaced file's permission bits, and its group
+// where the door may set it; a new file keeps what the umask gave it.
+void take_mode_of_replaced(int fd, const std::string& replaced)
+{
+    struct stat found;
+    if (::lstat(replaced.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+        return;
+    // Group first: changing it may clear the set-group bit the mode brings.
+    if (::fchown(fd, static_cast<uid_t>(-1), found.st_gid) != 0) {
+        // Not a group of the door's user: the file keeps the door's.
+    }
+    ::fchmod(fd, found.st_mode & 07777);
+}
+
 } // namespace
 
 void file_replace(const std::string& path, const std::string& bytes)
@@ -65,6 +80,7 @@ void file_close_replacing(FileHandle handle)
     OpenFile& file = file_opened(handle);
     if (file.replaces.empty())
         raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    take_mode_of_replaced(file.fd, file.replaces);
     int failure = ::close(file.fd) == 0 ? 0 : errno;
     file.fd = -1;
     if (failure == 0 && ::rename(file.temporary.c_str(), file.replaces.c_str()) == 0)
