@@ -108,15 +108,29 @@ int open_looked_up(const std::string& name, int flags)
     return fd;
 }
 
+enum class Links { any, one };
+
 // Only a regular file is data: a FIFO, device, socket or directory in its
-// place fails as a directory there always did.
-void require_regular_file(int fd)
+// place fails as a directory there always did. A file the door changes must
+// have one link too, so a hard link to a file elsewhere is not written.
+void require_regular_file(int fd, Links links)
 {
     struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        (links == Links::any || status.st_nlink == 1))
         return;
     ::close(fd);
     raise_runtime_error(ERR_PATH_ACCESS);
+}
+
+// Never through a link: one in the file's place fails (ELOOP), so nothing
+// outside the directory named is created or changed; nothing is truncated
+// before the file is checked.
+int open_to_change(const std::string& name, int flags)
+{
+    const int fd = open_looked_up(name, O_WRONLY | O_CREAT | O_NOFOLLOW | flags);
+    require_regular_file(fd, Links::one);
+    return fd;
 }
 
 // 0 once every byte is written, else the errno of the failure (ENOSPC for a
@@ -172,20 +186,24 @@ FileHandle file_open_read(const std::string& name)
         return file_register(std::move(file));
     }
     const int fd = open_looked_up(name, O_RDONLY);
-    require_regular_file(fd);
+    require_regular_file(fd, Links::any);
     return register_fd(fd);
 }
 
-// Never through a link: one in the file's place fails (ELOOP), so nothing
-// outside the directory named is created or changed.
 FileHandle file_open_write(const std::string& name)
 {
-    return register_fd(open_looked_up(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
+    const int fd = open_to_change(name, 0);
+    if (::ftruncate(fd, 0) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        raise_errno_failure(failure);
+    }
+    return register_fd(fd);
 }
 
 FileHandle file_open_append(const std::string& name)
 {
-    return register_fd(open_looked_up(name, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW));
+    return register_fd(open_to_change(name, O_APPEND));
 }
 
 void files_set_end_action(FilesEndAction action)
@@ -261,6 +279,20 @@ void file_write(FileHandle handle, const std::string& bytes)
 {
     if (int failure = write_fully(file_opened(handle).fd, bytes); failure != 0)
         raise_errno_failure(failure);
+}
+
+void file_append_whole(FileHandle handle, const std::string& bytes)
+{
+    const int fd = file_opened(handle).fd;
+    struct stat before;
+    if (::fstat(fd, &before) != 0)
+        raise_errno_failure(errno);
+    if (int failure = write_fully(fd, bytes); failure != 0) {
+        // The lock keeps every other writer out, so the length is still ours.
+        while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+        }
+        raise_errno_failure(failure);
+    }
 }
 
 void file_lock(FileHandle handle, FileLock kind)

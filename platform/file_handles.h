@@ -25,7 +25,9 @@ using FileHandle = int;
 
 // Shared read: no lock is taken; other processes may go on using the file.
 FileHandle file_open_read(const std::string& name);
-// Creates or truncates.
+// Creates or truncates. What is truncated or appended to must be a regular
+// file of one link (no link of either kind, no FIFO or device there), or the
+// open fails with 75 before anything is cut.
 FileHandle file_open_write(const std::string& name);
 // Creates when absent; every write lands at the end (O_APPEND).
 FileHandle file_open_append(const std::string& name);
@@ -48,6 +50,10 @@ std::string file_read_record(FileHandle handle, std::size_t size);
 
 // The bytes in one write; a short write (disk full) raises its failure.
 void file_write(FileHandle handle, const std::string& bytes);
+// The same for a file appended to under an exclusive file_lock: a write cut
+// short is cut back to the file's length before it, so the file never holds
+// part of the bytes.
+void file_append_whole(FileHandle handle, const std::string& bytes);
 
 // For a file that nodes share: an advisory lock on the whole file, held
 // until the handle is closed. Shared to read (any number of nodes at once),

@@ -23,10 +23,11 @@ void log_error()
 {
     const std::string line = error_log_line();
     files_close_all();
-    // One write of the whole line: nodes sharing the directory never
-    // interleave their lines.
+    // Every node writes under the exclusive lock, one write of the whole
+    // line or nothing (a full disk): no line is torn or glued to another.
     const FileHandle log = file_open_append(ERROR_LOG_NAME);
-    file_write(log, line + "\r\n");
+    file_lock(log, FileLock::exclusive);
+    file_append_whole(log, line + "\r\n");
     file_close(log);
     door_shutdown();
 }

@@ -2,6 +2,7 @@
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/signals.h"
 #include "support/door_test.h"
+#include "support/full_disk.h"
 #include "support/raised_error.h"
 #include "support/sanitizers.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -266,7 +268,10 @@ TEST_F(FilesTest, FailuresRaiseTheirRunTimeErrors)
     EXPECT_EQ(raised_error_number([] { file_open_write("NO/SUCH/DIR.TXT"); }), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(files_open_count(), 0);
 
-    const FileHandle full = file_open_write("/dev/full");
+    // A device is no file to write; a full disk under a file is 61.
+    EXPECT_EQ(raised_error_number([] { file_open_write("/dev/full"); }), ERR_PATH_ACCESS);
+    const FileHandle full = file_open_write("FULL.TXT");
+    const FullDisk disk;
     EXPECT_EQ(raised_error_number([&] { file_write(full, "line\r\n"); }), ERR_DISK_FULL);
 }
 
@@ -308,6 +313,79 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadAndNoLinkIsWrittenThrough)
     EXPECT_EQ(read_file("outside/kept"), "kept");
     EXPECT_FALSE(std::filesystem::exists("outside/made"));
     EXPECT_EQ(files_open_count(), 0);
+}
+
+// A file the door truncates or appends to must be a regular file of one
+// link: a hard link to a file elsewhere, or a FIFO someone reads, in its
+// place fails as a symbolic link there does, and nothing is cut first.
+TEST_F(FilesTest, AHardLinkOrAFifoInAWrittenFilesPlaceIsRefusedBeforeAnythingIsCut)
+{
+    std::filesystem::create_directory("outside");
+    write_file("outside/kept", "kept");
+    std::filesystem::create_hard_link("outside/kept", "STATDAT.NET");
+    ASSERT_EQ(mkfifo("READ_FIFO", 0644), 0);
+    const int reader = open("READ_FIFO", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const char* name : {"STATDAT.NET", "READ_FIFO"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(raised_error_number([&] { file_open_write(name); }), ERR_PATH_ACCESS);
+        EXPECT_EQ(raised_error_number([&] { file_open_append(name); }), ERR_PATH_ACCESS);
+    }
+    close(reader);
+    EXPECT_EQ(read_file("outside/kept"), "kept");
+    EXPECT_EQ(files_open_count(), 0);
+
+    // A file of its own is truncated as before.
+    write_file("OWN.DAT", "old contents");
+    const FileHandle own = file_open_write("OWN.DAT");
+    file_write(own, "new");
+    file_close(own);
+    EXPECT_EQ(read_file("OWN.DAT"), "new");
+}
+
+// Appending whole or not at all: on a full disk the part that fitted is cut
+// back, so the file keeps its whole lines only and the next line follows
+// them directly.
+TEST_F(FilesTest, AnAppendCutShortIsCutBackToTheLengthBeforeIt)
+{
+    write_file("LOG.TXT", "first line\r\n");
+    const FileHandle log = file_open_append("LOG.TXT");
+    file_lock(log, FileLock::exclusive);
+    {
+        const FullDisk full(std::filesystem::file_size("LOG.TXT") + 5);
+        EXPECT_EQ(raised_error_number([&] { file_append_whole(log, "second line\r\n"); }),
+                  ERR_DISK_FULL);
+    }
+    EXPECT_EQ(read_file("LOG.TXT"), "first line\r\n");
+    file_append_whole(log, "third line\r\n");
+    file_close(log);
+    EXPECT_EQ(read_file("LOG.TXT"), "first line\r\nthird line\r\n");
+}
+
+// A replaced file keeps its permission bits and group; a new one gets the
+// umask's.
+TEST_F(FilesTest, AReplacedFileKeepsItsModeAndGroup)
+{
+    const mode_t umask_found = umask(022);
+    write_file("CHAIN.TXT", "old");
+    ASSERT_EQ(chmod("CHAIN.TXT", 0600), 0);
+    const bool may_set_group = geteuid() == 0;
+    const gid_t group = may_set_group ? 4242 : getegid();
+    if (may_set_group) {
+        ASSERT_EQ(chown("CHAIN.TXT", static_cast<uid_t>(-1), group), 0);
+    }
+    file_replace("CHAIN.TXT", "new");
+    file_replace("NEW.TXT", "new");
+    umask(umask_found);
+
+    struct stat replaced {};
+    ASSERT_EQ(stat("CHAIN.TXT", &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, 0600u);
+    EXPECT_EQ(replaced.st_gid, group);
+    EXPECT_EQ(read_file("CHAIN.TXT"), "new");
+    struct stat created {};
+    ASSERT_EQ(stat("NEW.TXT", &created), 0);
+    EXPECT_EQ(created.st_mode & 07777, 0644u);
 }
 
 // A request to end (SIGTERM) is acted on inside a long read, a chunk at a

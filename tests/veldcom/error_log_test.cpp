@@ -7,10 +7,14 @@
 #include "support/raised_error.h"
 #include "kestrel/veldcom/error_log.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace kestrel;
@@ -106,6 +110,43 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenRaisesItsFailure)
     }
     EXPECT_EQ(read_file("elsewhere.log"), "kept\r\n");
     EXPECT_FALSE(std::filesystem::exists("nowhere.log"));
+}
+
+// On a full disk the part of the line that fitted is cut back: the log
+// keeps whole lines, and the next node's line is not glued to a torn one.
+TEST_F(ErrorLogTest, ALineThatDoesNotFitIsNotWrittenAtAll)
+{
+    write_file("DEBUG.MUL", "older\r\n");
+    door.error_message = "CHAIN.TXT not found Error!";
+    {
+        const FullDisk full(std::filesystem::file_size("DEBUG.MUL") + 10);
+        EXPECT_EQ(raised_error_number([] { run_door(log_error); }), ERR_DISK_FULL);
+    }
+    EXPECT_EQ(read_file("DEBUG.MUL"), "older\r\n");
+}
+
+// Every writer takes the exclusive lock: a node holding it delays the line,
+// which then lands whole after the holder's.
+TEST_F(ErrorLogTest, TheLineWaitsForAnotherWriterHoldingTheLock)
+{
+    write_file("DEBUG.MUL", "");
+    const int holder = open("DEBUG.MUL", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::thread other_node([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(write(holder, "other\r\n", 7), 7);
+        flock(holder, LOCK_UN);
+    });
+    door.error_message = "CHAIN.TXT not found Error!";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_door(log_error), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other_node.join();
+    close(holder);
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_EQ(read_file("DEBUG.MUL"),
+              "other\r\nCHAIN.TXT not found Error!KESTREL 3.00 Node (001) Date >12-24-2026 "
+              "10:00:00\r\n");
 }
 
 } // namespace
