@@ -126,6 +126,24 @@ std::size_t translate_received(std::size_t count)
     return from_line.size();
 }
 
+// A telnet client's Enter is CR NUL or CR LF, and boards that take telnet
+// off before the door pass it through: one Enter, so the byte after the CR
+// goes. Returns how many are left.
+std::size_t drop_enter_tails(std::size_t count)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char byte = driver.port.received[i];
+        if (driver.port.after_cr && (byte == '\0' || byte == '\n')) {
+            driver.port.after_cr = false;
+            continue;
+        }
+        driver.port.after_cr = byte == '\r';
+        driver.port.received[kept++] = byte;
+    }
+    return kept;
+}
+
 bool has_received()
 {
     return driver.port.next_received < driver.port.end_received;
@@ -144,6 +162,8 @@ bool fill_received()
         driver.port.end_received = static_cast<std::size_t>(count);
         if (driver.port.translated)
             driver.port.end_received = translate_received(driver.port.end_received);
+        if (!driver.port.line.telnet)
+            driver.port.end_received = drop_enter_tails(driver.port.end_received);
         return driver.port.end_received > 0;
     }
     // End of file or a failed read: the peer is gone.

@@ -50,6 +50,9 @@ struct LinuxPort {
     std::array<unsigned char, 512> received{};
     std::size_t next_received = 0;
     std::size_t end_received = 0;
+    // The last byte the door was given was a CR: a NUL or LF next is part
+    // of the same Enter (lines the door does not telnet-decode).
+    bool after_cr = false;
     std::int16_t last_modem_status = 0;
     TransmitBuffer transmit;
     bool operator==(const LinuxPort&) const = default;

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace kestrel;
@@ -108,6 +110,48 @@ TEST_F(HelloDoorTest, TheCallersBackspaceAndCursorKeysEditTheName)
     const double seconds = seconds_since(sent);
     RecordProperty("seconds_from_esc_to_end", std::to_string(seconds));
     EXPECT_LT(seconds, 3.0) << "the door ended " << seconds << " s after the ESC";
+}
+
+// A telnet client's Enter is CR NUL or CR LF, and a board that takes telnet
+// off before the door (WWIV 5's stdio chains) passes it through: on every
+// line it is one Enter, the name's, and the key prompt after it still waits.
+TEST_F(HelloDoorTest, EveryKindOfEnterIsOneKeyOnEveryLine)
+{
+    write_file(door_directory() / "CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    const std::pair<const char*, CallerLine> lines[] = {
+        {"stdio", CallerLine::stdio},
+        {"pty device", CallerLine::named_device},
+        {"fd:N", CallerLine::socket},
+        {"telnet:N", CallerLine::telnet_socket},
+    };
+    struct Enter {
+        const char* name;
+        std::string bytes;
+        std::string later; // sent once the answer shows: a read of its own
+    };
+    const Enter enters[] = {
+        {"CR", "\r", ""},
+        {"CR NUL", std::string("\r\0", 2), ""},
+        {"CR LF", "\r\n", ""},
+        {"CR, then NUL in a later read", "\r", std::string(1, '\0')},
+    };
+    for (const auto& [line_name, line] : lines) {
+        for (const Enter& enter : enters) {
+            SCOPED_TRACE(std::string(line_name) + ", " + enter.name);
+            DoorRunOptions run = options(line, {"CHAIN.TXT"});
+            run.line_variable = "KESTREL_LINE";
+            DoorProcess door(run);
+            ASSERT_TRUE(door.wait_for_caller(QUESTION)) << door.caller_received();
+            door.send_caller("nighthawk" + enter.bytes);
+            ASSERT_TRUE(door.wait_for_caller(ANSWER)) << door.caller_received();
+            if (!enter.later.empty())
+                door.send_caller(enter.later);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(door.running()) << "the Enter's second byte answered the prompt";
+            door.send_caller("x");
+            EXPECT_EQ(door.wait_exit(), 0) << door.output();
+        }
+    }
 }
 
 // WWIV 5: the door in a directory of its own, chain.txt named by its path in
