@@ -108,8 +108,11 @@ TEST_F(InheritedLineTest, ASocketCarriesBytesUntranslatedAndGoesBackAsFound)
     const std::string to_caller("\xda\xc4\xff\r\n\x00\x1b[0m", 10);
     write_to_caller(to_caller);
     EXPECT_EQ(receive_all(sockets.caller_end()), to_caller);
-    send_all(sockets.caller_end(), bytes({'a', 0xFF, '\r', 0}));
-    EXPECT_EQ(read_from_line(), bytes({'a', 0xFF, '\r', 0}));
+    // Untranslated, but for an Enter's NUL or LF after its CR.
+    send_all(sockets.caller_end(), bytes({'a', 0xFF, 0, '\r'}));
+    EXPECT_EQ(read_from_line(), bytes({'a', 0xFF, 0, '\r'}));
+    send_all(sockets.caller_end(), bytes({0, 'b', '\r', '\n'}));
+    EXPECT_EQ(read_from_line(), bytes({'b', '\r'}));
     EXPECT_EQ(serial_carrier_lost(), 0);
 
     serial_close();

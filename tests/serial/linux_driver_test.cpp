@@ -89,10 +89,13 @@ TEST_F(LinuxDriverTest, BytesPassBothWaysUntranslated)
     serial_data_waiting(); // looking for input hands the buffer to the line
     EXPECT_EQ(pty.receive(), to_caller);
 
-    const std::string from_caller("a\r\n\x00\x03\x1a\x7f\xff", 8);
+    const std::string from_caller("a\n\r\x03\x00\x1a\x7f\xff", 8);
     pty.send(from_caller);
     EXPECT_EQ(receive_from_line(), from_caller);
     EXPECT_EQ(serial_data_waiting(), 0);
+    // A telnet client's Enter, CR NUL or CR LF, is one CR.
+    pty.send(std::string("\r\0b\r\nc", 6));
+    EXPECT_EQ(receive_from_line(), "\rb\rc");
 }
 
 // The driver holds output until the door looks for input, waits, drops DTR,
