@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -116,12 +117,19 @@ std::vector<FinishAction>& actions_of(FinishStep step)
 
 bool operator==(const termios& settings, const termios& other)
 {
-    return std::memcmp(&settings, &other, sizeof settings) == 0;
+    return settings.c_iflag == other.c_iflag && settings.c_oflag == other.c_oflag &&
+           settings.c_cflag == other.c_cflag && settings.c_lflag == other.c_lflag &&
+           std::equal(std::begin(settings.c_cc), std::end(settings.c_cc), std::begin(other.c_cc)) &&
+           cfgetispeed(&settings) == cfgetispeed(&other) &&
+           cfgetospeed(&settings) == cfgetospeed(&other);
 }
 
 bool SignalAction::operator==(const SignalAction& other) const
 {
-    return std::memcmp(&action, &other.action, sizeof action) == 0;
+    // The handler is one of a union; its pointer stands for either.
+    return action.sa_handler == other.action.sa_handler &&
+           action.sa_flags == other.action.sa_flags &&
+           std::memcmp(&action.sa_mask, &other.action.sa_mask, sizeof action.sa_mask) == 0;
 }
 
 void process_note_as_found(int fd, const termios* settings, int status_flags)

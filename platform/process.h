@@ -87,7 +87,7 @@ void process_install_last_resort();
 void process_set_stderr_is_line(bool is_line);
 bool process_stderr_is_line();
 
-// Terminal settings compared as stored, so the state structs that keep some
+// Terminal settings compared field by field, so the state structs that keep some
 // compare whole.
 bool operator==(const termios& settings, const termios& other);
 
