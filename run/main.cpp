@@ -27,7 +27,10 @@ int usage_error(const std::string& error)
 }
 
 // {drop} in ARGS is the drop file's path; without it the path comes last.
-std::vector<std::string> door_command(const RunOptions& options, const NodeFolder& node)
+// The line is named last, as boards that fill in only arguments name it, so
+// that no door opens a serial port of the machine.
+std::vector<std::string> door_command(const RunOptions& options, const NodeFolder& node,
+                                      const CallerLine& line)
 {
     std::vector<std::string> command = options.door_command;
     bool placed = false;
@@ -40,6 +43,7 @@ std::vector<std::string> door_command(const RunOptions& options, const NodeFolde
     }
     if (!placed)
         command.push_back(node.drop_file.string());
+    command.push_back("--line=" + line.value);
     return command;
 }
 
@@ -83,7 +87,7 @@ int run(const RunOptions& options, const Script& script)
         std::cerr << "kestrel-run: " << failure.what() << "\n";
         return STATUS_NOT_STARTED;
     }
-    DoorChild door = start_door(door_command(options, node),
+    DoorChild door = start_door(door_command(options, node, line),
                                 door_environment(board_environment(options, line)), line);
     int status = STATUS_NOT_FOUND;
     if (door.failure.empty()) {
