@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -201,19 +202,26 @@ std::string script_for(const RunCase& run)
 class KestrelRunFixture : public ::testing::Test {
 protected:
     // kestrel-run in the scratch directory, the node folder node/ in it kept.
-    DoorProcess start(const std::vector<std::string>& options, const std::vector<std::string>& door)
+    DoorRunOptions options(const std::vector<std::string>& run_options,
+                           const std::vector<std::string>& door) const
     {
         DoorRunOptions run;
         run.binary = kestrel_run_binary();
         run.node_directory = scratch.path();
         run.arguments = {"--node", node().string(), "--keep"};
-        run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+        run.arguments.insert(run.arguments.end(), run_options.begin(), run_options.end());
         run.arguments.push_back("--");
         run.arguments.insert(run.arguments.end(), door.begin(), door.end());
         run.line_variable.clear();
         run.console = false;
         run.console_variable = false;
-        return DoorProcess(run);
+        return run;
+    }
+
+    DoorProcess start(const std::vector<std::string>& run_options,
+                      const std::vector<std::string>& door) const
+    {
+        return DoorProcess(options(run_options, door));
     }
 
     fs::path node() const { return scratch.path() / "node"; }
@@ -328,6 +336,85 @@ TEST_P(KestrelRunFailureTest, SaysWhatFailedAndEndsTheDoor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, KestrelRunFailureTest, ::testing::ValuesIn(failures()),
+                         CaseName{});
+
+// What the door is handed, as a board hands it: a door of the test's own (a
+// shell) writes down its arguments, the line's variables, its descriptors 3
+// and 0 and its drop file's first lines. The user's own KESTREL_LINE and
+// WWIV_INSTANCE must not reach it.
+struct HandOverCase {
+    std::string name;
+    std::string board;
+    std::string line;
+    std::string node_number;
+    std::string line_value;    // a pattern
+    std::string descriptor_3;  // a pattern for what it is
+    std::string descriptor_0;  // a pattern
+    std::string wwiv_instance; // empty: unset
+    std::string door32_line;   // its first two lines, "" for another board
+};
+
+const std::string A_PTY = "/dev/pts/[0-9]+";
+const std::string A_SOCKET = "socket:\\[[0-9]+\\]";
+
+const HandOverCase HAND_OVERS[] = {
+    {"PtyDevice", "door32", "pty", "1", A_PTY, A_PTY, "/dev/null", "", "1\n3\n"},
+    {"Socket", "door32", "socket", "1", "fd:3", A_SOCKET, "/dev/null", "", "1\n3\n"},
+    {"TelnetSocket", "door32", "telnet", "1", "telnet:3", A_SOCKET, "/dev/null", "", "2\n3\n"},
+    {"Stdio", "door32", "stdio", "1", "stdio", "", A_PTY, "", "2\n-1\n"},
+    {"TcpPortToConnectTo", "door32", "tcp", "1", "tcp:127\\.0\\.0\\.1:[0-9]+", "", "/dev/null", "",
+     "2\n-1\n"},
+    {"WwivNodeThree", "wwiv", "socket", "3", "fd:3", A_SOCKET, "/dev/null", "3", ""},
+};
+
+const char* const RECORDING_DOOR = "printf '%s\\n' \"$@\" > args.txt\n"
+                                   "echo \"$KESTREL_LINE\" > line.txt\n"
+                                   "echo \"${WWIV_INSTANCE-unset}\" > instance.txt\n"
+                                   "echo \"$KESTREL_CONSOLE\" > console.txt\n"
+                                   "readlink /proc/$$/fd/3 > fd3.txt\n"
+                                   "readlink /proc/$$/fd/0 > fd0.txt\n"
+                                   "head -n 2 \"$1\" | tr -d '\\r' > door32.txt\n";
+
+std::string first_line(const fs::path& path)
+{
+    const std::string text = read_file(path);
+    return text.substr(0, text.find('\n'));
+}
+
+class KestrelRunHandOverTest : public KestrelRunFixture,
+                               public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(KestrelRunHandOverTest, GivesTheDoorItsLineAsTheBoardWould)
+{
+    const HandOverCase& c = GetParam();
+    DoorRunOptions run = options({"--board", c.board, "--line", c.line, "--node-number",
+                                  c.node_number, "--script", "/dev/null"},
+                                 {"/bin/sh", "-c", RECORDING_DOOR, "sh", "{drop}"});
+    run.environment = {{"KESTREL_LINE", "/dev/ttyS0"}, {"WWIV_INSTANCE", "9"}};
+    DoorProcess kestrel_run(run);
+    ASSERT_EQ(kestrel_run.wait_exit(20), 0) << kestrel_run.output();
+
+    const std::string line_value = first_line(scratch.path() / "line.txt");
+    EXPECT_TRUE(std::regex_match(line_value, std::regex(c.line_value))) << line_value;
+    const std::string drop = (node() / (c.board == "wwiv" ? "chain.txt" : "door32.sys")).string();
+    EXPECT_EQ(read_file(scratch.path() / "args.txt"), drop + "\n--line=" + line_value + "\n");
+    EXPECT_EQ(first_line(scratch.path() / "instance.txt"),
+              c.wwiv_instance.empty() ? "unset" : c.wwiv_instance);
+    EXPECT_EQ(first_line(scratch.path() / "console.txt"), "none");
+    for (const auto& [file, pattern] :
+         {std::pair{"fd3.txt", c.descriptor_3}, std::pair{"fd0.txt", c.descriptor_0}}) {
+        const std::string link = first_line(scratch.path() / file);
+        EXPECT_TRUE(std::regex_match(link, std::regex(pattern))) << file << ": " << link;
+    }
+    if (c.line == "pty") {
+        EXPECT_EQ(first_line(scratch.path() / "fd3.txt"), line_value);
+    }
+    if (!c.door32_line.empty()) {
+        EXPECT_EQ(read_file(scratch.path() / "door32.txt"), c.door32_line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KestrelRunHandOverTest, ::testing::ValuesIn(HAND_OVERS),
                          CaseName{});
 
 } // namespace
