@@ -55,6 +55,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
 kestrel_install_package_docs(door kestrel)
 kestrel_install_package_docs(dev kestrel-dev)
+# kestrel-run, to try and test a door without a board, goes with the library
+# (it is built only where libvterm is).
+if(TARGET kestrel-run)
+  install(TARGETS kestrel-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+  kestrel_install_gzipped(${PROJECT_SOURCE_DIR}/docs/kestrel-run.1 kestrel-run.1
+                          ${CMAKE_INSTALL_MANDIR}/man1 dev)
+endif()
 
 # An install that strips (cpack, cmake --install --strip) strips as Debian
 # does: the door also of its .comment and .note sections, the static
@@ -70,6 +77,10 @@ endif()" COMPONENT ${component})
 endfunction()
 kestrel_strip_installed(door "--remove-section=.comment;--remove-section=.note"
                         ${CMAKE_INSTALL_BINDIR}/kestrel)
+if(TARGET kestrel-run)
+  kestrel_strip_installed(dev "--remove-section=.comment;--remove-section=.note"
+                          ${CMAKE_INSTALL_BINDIR}/kestrel-run)
+endif()
 list(TRANSFORM KESTREL_LIBRARY_LAYERS REPLACE "(.+)" "${CMAKE_INSTALL_LIBDIR}/libkestrel_\\1.a"
      OUTPUT_VARIABLE KESTREL_INSTALLED_LIBRARIES)
 kestrel_strip_installed(dev "--strip-debug;--remove-section=.comment;--remove-section=.note;--enable-deterministic-archives"
@@ -113,5 +124,8 @@ ANSI output mirrored on the sysop's screen, keys from both sides, line
 editors, carrier watch and the error log.
 
 This package holds the headers (kestrel/door.h), the static libraries,
-kestrel.pc for pkg-config and the CMake package Kestrel (Kestrel::door).")
+kestrel.pc for pkg-config and the CMake package Kestrel (Kestrel::door),
+and kestrel-run, which runs any door as a board would (its drop file, the
+caller's line on a pty, socket, telnet, stdio or a loopback port) with the
+user or a script as the caller, recording the caller's screen.")
 include(CPack)

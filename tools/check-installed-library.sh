@@ -56,8 +56,10 @@ fi
 for build_kind in pkg-config cmake; do
     doors=$scratch/$build_kind
     echo "Running the door tests on the doors built with $build_kind"
+    # The installed kestrel-run runs them too.
     KESTREL_HELLO_DOOR=$doors/hello_door KESTREL_ONELINERS_DOOR=$doors/oneliners \
-        "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*:*Oneliners*'
+        KESTREL_RUN=$prefix/bin/kestrel-run \
+        "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*:*Oneliners*:*KestrelRun*HelloDoor*'
     node=$scratch/node-$build_kind
     cp -R "$examples/node" "$node"
     (cd "$node" && KESTREL_CONSOLE=none KESTREL_SCREEN_DUMP=screen.txt \

@@ -4,12 +4,13 @@
 #   test   make check and make fuzz besides: GoogleTest, libvterm, clang with
 #          its sanitizer runtime, pkg-config, and lintian with dpkg-dev for
 #          the packages
-#   deb    make deb besides: dpkg-dev (dpkg-buildflags, dpkg-shlibdeps)
+#   deb    make deb besides: dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) and
+#          libvterm-dev, for the kestrel-run in kestrel-dev
 # As root it runs apt-get; otherwise it prints the command to run.
 set -eu
 
 BUILD_PACKAGES="cmake g++ make"
-DEB_PACKAGES="dpkg-dev"
+DEB_PACKAGES="dpkg-dev libvterm-dev"
 TEST_PACKAGES="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libvterm-dev lintian"
 
 case "${1:-build}" in
