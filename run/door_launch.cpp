@@ -15,6 +15,9 @@ namespace kestrel {
 
 namespace {
 
+// Where the kernel has no close_range, the descriptors looked at.
+constexpr int FALLBACK_DESCRIPTOR_LIMIT = 1024;
+
 std::vector<char*> c_strings(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -23,6 +26,16 @@ std::vector<char*> c_strings(std::vector<std::string>& texts)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Descriptors from first on close as the door starts: it holds only what a
+// board hands it, whatever kestrel-run itself inherited.
+void close_on_exec_from(int first)
+{
+    if (close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (int fd = first; fd < FALLBACK_DESCRIPTOR_LIMIT; ++fd)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 // In the child, before exec: only async-signal-safe calls.
@@ -37,16 +50,21 @@ void hand_over_line(const CallerLine& line, int output)
         dup2(door_end, STDIN_FILENO);
         dup2(door_end, STDOUT_FILENO);
         dup2(door_end, STDERR_FILENO);
+        close_on_exec_from(STDERR_FILENO + 1);
         return;
     }
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(nothing, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
-    if (door_end == LINE_HANDLE)
-        fcntl(door_end, F_SETFD, 0);
-    else if (door_end >= 0)
+    if (door_end < 0) {
+        close_on_exec_from(STDERR_FILENO + 1);
+        return;
+    }
+    if (door_end != LINE_HANDLE)
         dup2(door_end, LINE_HANDLE);
+    close_on_exec_from(LINE_HANDLE + 1);
+    fcntl(LINE_HANDLE, F_SETFD, 0);
 }
 
 } // namespace
