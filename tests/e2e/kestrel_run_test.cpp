@@ -6,6 +6,7 @@
 #include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
+#include "support/pty_pair.h"
 #include "support/stats_page.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,34 @@ TEST_P(KestrelRunHandOverTest, GivesTheDoorItsLineAsTheBoardWould)
 
 INSTANTIATE_TEST_SUITE_P(Lines, KestrelRunHandOverTest, ::testing::ValuesIn(HAND_OVERS),
                          CaseName{});
+
+// Without a script, in a terminal, the user is the caller: his keys reach
+// the door, its screen is shown to him in UTF-8, Ctrl-] hangs up, and his
+// terminal is handed back as it was.
+using KestrelRunInteractiveTest = KestrelRunFixture;
+
+TEST_F(KestrelRunInteractiveTest, TheUserIsTheCallerUntilHeHangsUp)
+{
+    fs::copy_file(EXAMPLES / "welcome.ans", scratch.path() / "welcome.ans");
+    DoorRunOptions run = options({"--board", "door32", "--line", "socket"},
+                                 {hello_door_binary().string(), "{drop}", "welcome.ans"});
+    run.console_on_stdio = true;
+    DoorProcess kestrel_run(run);
+    ASSERT_TRUE(kestrel_run.wait_for_console("What should we call you?"))
+        << kestrel_run.console_received();
+    EXPECT_NE(kestrel_run.console_received().find("\u2554\u2550\u2550"), std::string::npos);
+    kestrel_run.send_console("nighthawk\r");
+    ASSERT_TRUE(kestrel_run.wait_for_console("Pleased to meet you, Nighthawk!"))
+        << kestrel_run.console_received();
+    const auto hung_up = std::chrono::steady_clock::now();
+    kestrel_run.send_console("\x1d");
+    EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.console_received();
+    EXPECT_LT(record_seconds_to_end(hung_up, "Ctrl-]"), 3.0);
+    EXPECT_NE(kestrel_run.console_received().find("the door ended with status 0"),
+              std::string::npos)
+        << kestrel_run.console_received();
+    expect_untouched(*kestrel_run.console_terminal());
+}
 
 } // namespace
 } // namespace kestrel

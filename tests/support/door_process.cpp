@@ -295,15 +295,26 @@ bool DoorProcess::reap()
     return true;
 }
 
-bool DoorProcess::wait_for_caller(std::string_view pattern, double timeout_seconds)
+bool DoorProcess::wait_for(const std::string& received, std::string_view pattern,
+                           double timeout_seconds)
 {
     const auto deadline = deadline_after(timeout_seconds);
-    while (caller_received_.find(pattern) == std::string::npos) {
+    while (received.find(pattern) == std::string::npos) {
         if (Clock::now() >= deadline || reap())
-            return caller_received_.find(pattern) != std::string::npos;
+            return received.find(pattern) != std::string::npos;
         pump(ms_until(deadline, 20));
     }
     return true;
+}
+
+bool DoorProcess::wait_for_caller(std::string_view pattern, double timeout_seconds)
+{
+    return wait_for(caller_received_, pattern, timeout_seconds);
+}
+
+bool DoorProcess::wait_for_console(std::string_view pattern, double timeout_seconds)
+{
+    return wait_for(console_received_, pattern, timeout_seconds);
 }
 
 int DoorProcess::caller_fd() const

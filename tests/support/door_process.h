@@ -90,6 +90,8 @@ public:
     // Collects output until what the caller received holds pattern; false
     // when timeout_seconds passed or the door ended first.
     bool wait_for_caller(std::string_view pattern, double timeout_seconds = 10);
+    // The same for what the sysop's terminal received.
+    bool wait_for_console(std::string_view pattern, double timeout_seconds = 10);
 
     void send_caller(std::string_view bytes);
     void send_console(std::string_view bytes);
@@ -135,6 +137,8 @@ public:
     std::filesystem::path snapshot_path() const;
 
 private:
+    // Collects output until received (one of the strings below) holds pattern.
+    bool wait_for(const std::string& received, std::string_view pattern, double timeout_seconds);
     // Reads whatever the door wrote, waiting at most wait_ms for something.
     void pump(int wait_ms);
     // True once the door ended (its exit status kept).
