@@ -7,6 +7,7 @@
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/snapshot.h"
 #include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/chat.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/wait_rules.h"
@@ -59,6 +60,10 @@ bool act_on_sysop_key(const std::string& key)
         return true;
     case SCAN_ALT_D:
         move_time_limit(-SYSOP_TIME_STEP_SECONDS, "-5 MIN");
+        return true;
+    case SCAN_ALT_C:
+        sysop_chat();
+        show_status_note("CHAT OVER");
         return true;
     case SCAN_ALT_S:
         write_snapshot();

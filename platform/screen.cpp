@@ -226,6 +226,15 @@ void screen_clear()
     report_changes();
 }
 
+void screen_restore(const LocalScreen& saved)
+{
+    const unsigned bells = screen.model.bells;
+    screen.model = saved;
+    screen.model.bells = bells;
+    damage_rows(1, SCREEN_ROWS);
+    report_changes();
+}
+
 void screen_clear_window()
 {
     blank_rows(screen.model.window_top, screen.model.window_bottom);

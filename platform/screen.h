@@ -104,6 +104,9 @@ void screen_show_cursor(bool shown);
 // top left of what was cleared.
 void screen_clear();
 void screen_clear_window();
+// The whole model as saved (cells, cursor, colour, window), the bells as
+// they rang since.
+void screen_restore(const LocalScreen& saved);
 void screen_set_window(int top_row, int bottom_row);
 
 // The bell of the BBS machine.

@@ -10,6 +10,18 @@
 
 namespace kestrel {
 
+std::string ansi_cursor_position(int row, int column)
+{
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string ansi_scroll_region(int top, int bottom)
+{
+    if (top == 0)
+        return "\x1b[r";
+    return "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+}
+
 void door_locate(std::int16_t row, std::int16_t column)
 {
     const std::string sequence = "\x1b[" + int_text(row) + ";" + int_text(column) + "H";

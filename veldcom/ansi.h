@@ -5,6 +5,7 @@
 #include "kestrel/platform/screen.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kestrel {
 
@@ -15,6 +16,11 @@ constexpr int LAST_WINDOW_ROW = SCREEN_ROWS - 1;
 
 // What door_cls sends an ANSI caller: erase the display, cursor to the top left.
 constexpr const char* CLEAR_AND_HOME = "\x1b[2J\x1b[H";
+
+// Sequences for the caller alone. The cursor to row, column (from 1).
+std::string ansi_cursor_position(int row, int column);
+// Rows top to bottom scroll, the rest stands; 0, 0: the whole screen again.
+std::string ansi_scroll_region(int top, int bottom);
 
 // Moves the cursor on both sides to row 1-24, column 1-80 (a row below 24
 // lands on 24). The sequence goes to every caller: call it for ANSI callers.
