@@ -261,6 +261,32 @@ std::string file_read_line(FileHandle handle)
     return line;
 }
 
+std::string file_read_piece(FileHandle handle, std::size_t max_bytes)
+{
+    OpenFile& file = file_opened(handle);
+    std::string piece;
+    while (piece.size() < max_bytes && fill(file)) {
+        const char* first = file.buffer.data() + file.next;
+        const char* last = first + std::min(file.end - file.next, max_bytes - piece.size());
+        const char* found =
+            std::find_if(first, last, [](char c) { return c == END_OF_TEXT || file_is_line_end(c); });
+        piece.append(first, found);
+        file.next += static_cast<std::size_t>(found - first);
+        if (found == last)
+            continue;
+        if (*found != END_OF_TEXT) {
+            piece.push_back(*found);
+            ++file.next;
+            if (*found == '\r' && piece.size() < max_bytes && file_peek_byte(file) == '\n') {
+                piece.push_back('\n');
+                ++file.next;
+            }
+        }
+        break;
+    }
+    return piece;
+}
+
 std::string file_read_record(FileHandle handle, std::size_t size)
 {
     OpenFile& file = file_opened(handle);

@@ -44,6 +44,12 @@ bool file_at_end(FileHandle handle);
 // One line without its line end; past the end raises 62.
 std::string file_read_line(FileHandle handle);
 
+// The next piece of text exactly as stored, for a display that keeps line
+// ends: up to and including the next line end (LF, CR LF or a CR alone), or
+// max_bytes of a longer line, never past a Ctrl-Z; empty at the end of the
+// text. The one read that keeps more than 32,767 bytes of a line, in pieces.
+std::string file_read_piece(FileHandle handle, std::size_t max_bytes);
+
 // The next size bytes exactly as stored (NUL and Ctrl-Z included); fewer
 // left than size raises 62.
 std::string file_read_record(FileHandle handle, std::size_t size);

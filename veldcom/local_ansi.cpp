@@ -216,7 +216,13 @@ void carry_out(std::string_view sequence)
 
 void local_ansi_print(std::string_view line)
 {
-    std::string_view rest = line;
+    local_ansi_draw(line);
+    screen_newline();
+}
+
+void local_ansi_draw(std::string_view text)
+{
+    std::string_view rest = text;
     for (auto start = rest.find(INTRODUCER); start != std::string_view::npos;
          start = rest.find(INTRODUCER)) {
         screen_write(rest.substr(0, start));
@@ -233,7 +239,6 @@ void local_ansi_print(std::string_view line)
         rest.remove_prefix(end + 1);
     }
     screen_write(rest);
-    screen_newline();
 }
 
 void local_ansi_reset()

@@ -28,5 +28,7 @@ void local_ansi_reset();
 // Writes one line on the local screen, carrying out the sequences it
 // recognises, and ends it with a line end.
 void local_ansi_print(std::string_view line);
+// The same without the line end: part of a longer line.
+void local_ansi_draw(std::string_view text);
 
 } // namespace kestrel

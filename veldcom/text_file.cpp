@@ -25,11 +25,39 @@ void report_not_found(const std::string& name)
     door_newline();
 }
 
-// The caller's terminal interprets the file's sequences itself; the screen
-// model gets them through the door's own interpreter, CONS: as printed text.
-void show_item(const std::string& item)
+// A line longer than this is shown in pieces of this length, none lost.
+constexpr std::size_t LONGEST_PIECE = 32767;
+
+// The piece as the caller gets it: a lone LF (a file written on Linux) as
+// CR LF. after_cr carries the last byte over, as a piece may end between
+// the two.
+std::string with_dos_line_ends(std::string_view piece, bool& after_cr)
 {
-    write_caller_then_local(item, [&item] { local_ansi_print(item); });
+    std::string bytes;
+    bytes.reserve(piece.size() + 1);
+    for (char c : piece) {
+        if (c == '\n' && !after_cr)
+            bytes.push_back('\r');
+        bytes.push_back(c);
+        after_cr = c == '\r';
+    }
+    return bytes;
+}
+
+// The caller's terminal interprets the file's sequences itself; the screen
+// model gets each line through the door's own interpreter (part of a longer
+// line without a line end), CONS: the bytes as printed text.
+void show_piece(const std::string& piece, bool& after_cr, bool last)
+{
+    const std::size_t text_end = piece.find_last_not_of("\r\n") + 1;
+    const std::string_view text = std::string_view(piece).substr(0, text_end);
+    const bool ends_line = text_end < piece.size() || last;
+    write_caller_then_local(with_dos_line_ends(piece, after_cr), [&] {
+        if (ends_line)
+            local_ansi_print(text);
+        else
+            local_ansi_draw(text);
+    });
 }
 
 bool stop_requested(std::int16_t space_aborts)
@@ -47,12 +75,14 @@ void show_text_file(const std::string& name, std::int16_t space_aborts)
         return;
     }
     const FileHandle file = file_open_read(name);
+    bool after_cr = false;
     for (;;) {
         if (!carrier_check(door.trap_events))
             break;
         if (stop_requested(space_aborts) || file_at_end(file))
             break;
-        show_item(file_read_item(file));
+        const std::string piece = file_read_piece(file, LONGEST_PIECE);
+        show_piece(piece, after_cr, file_at_end(file));
     }
     // Closed on every way out, the lost carrier the trap let through included.
     file_close(file);

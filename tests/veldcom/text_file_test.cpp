@@ -52,30 +52,80 @@ TEST_F(TextFileTest, MissingOrEmptyFileIsReportedWithTheBell)
     EXPECT_TRUE(std::filesystem::exists("EMPTY.TXT"));
 }
 
-TEST_F(TextFileTest, ItemsGoToTheCallerRunTogetherAndLocallyAsLines)
+// The caller gets the bytes as stored up to the first Ctrl-Z, a lone LF as
+// CR LF; commas, quotes, blanks, tabs and code page 437 pass unchanged.
+TEST_F(TextFileTest, TheCallerGetsTheFileAsWritten)
 {
-    write_file("SHOW.TXT",
-               "one,two\r\n  \"three, four\",five\r\n" + C + "2six" + CTRL_Z + "seven\r\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"commas and quotes",
+         "   Indented line, with a comma\r\n\"Quoted\" text  \r\nLast line\r\n",
+         "   Indented line, with a comma\r\n\"Quoted\" text  \r\nLast line\r\n"},
+        {"written on Linux", "one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree"},
+        {"a lone CR stays", "over\rprint\r\n", "over\rprint\r\n"},
+        {"tabs, CP437 and colour codes", "\t\xc9\xcd\xbb " + C + "2x\r\n",
+         "\t\xc9\xcd\xbb " + C + "2x\r\n"},
+        {"Ctrl-Z ends it", "shown\r\n" + CTRL_Z + "SAUCE00 record\r\n", "shown\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        write_file("SHOW.TXT", c.file);
+        show_text_file("SHOW.TXT", 0);
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(files_open_count(), 0);
+    }
+}
+
+// Locally each line is drawn as local_ansi_print draws it, a line a row.
+TEST_F(TextFileTest, TheLocalScreenDrawsALineARow)
+{
+    write_file("SHOW.TXT", "one,two\r\n  \"three, four\",five\nsix" + CTRL_Z + "seven\r\n");
     show_text_file("SHOW.TXT", 0);
-    // Raw to the caller: no separators, no line ends, colour codes untouched.
-    EXPECT_EQ(sent(), "onetwothree, fourfive" + C + "2six");
-    const std::vector<std::string> rows = {"one", "two", "three, four", "five", C + "2six"};
+    const std::vector<std::string> rows = {"one,two", "  \"three, four\",five", "six"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         EXPECT_EQ(screen_row_text(row).substr(0, rows[i].size() + 1), rows[i] + " ") << row;
     }
-    EXPECT_EQ(screen_cursor_row(), 6);
-    EXPECT_EQ(files_open_count(), 0);
+    EXPECT_EQ(screen_cursor_row(), 4);
 }
 
-TEST_F(TextFileTest, ConsoleMethodPrintsItemsWithTheirColourCodesToBothSides)
+// A line longer than 32,767 bytes (art rows with no line end at all) is
+// shown whole, in pieces, the local interpreter's state kept from one to the
+// next; a CR LF cut between two pieces stays one line end.
+TEST_F(TextFileTest, ALongLineIsShownWholeInPieces)
+{
+    std::string art;
+    while (art.size() < 100'000)
+        art += "\x1b[1;31m" + std::string(70, '\xdb');
+    const std::string cut_line_end = std::string(32'766, 'x') + "\r\n" + "next\r\n";
+    for (const std::string& file : {art, cut_line_end}) {
+        SetUp();
+        write_file("LONG.ANS", file);
+        show_text_file("LONG.ANS", 0);
+        EXPECT_EQ(sent().size(), file.size());
+        EXPECT_TRUE(sent() == file);
+    }
+    SetUp();
+    write_file("LONG.ANS", art);
+    show_text_file("LONG.ANS", 0);
+    EXPECT_EQ(screen_cell(1, 1).attribute, 0x0C); // bright red from the first sequence on
+    EXPECT_EQ(screen_cell(screen_cursor_row() - 1, 1).attribute, 0x0C);
+}
+
+TEST_F(TextFileTest, ConsoleMethodPrintsTheFileWithItsColourCodesToBothSides)
 {
     use_local_output(LocalOutput::console);
-    write_file("SHOW.TXT", "one,two\r\n" + C + "2six\r\n");
+    write_file("SHOW.TXT", "one,two\n" + C + "2six\r\n");
     show_text_file("SHOW.TXT", 0);
-    EXPECT_EQ(sent(), "onetwo" + sgr("0;1;33;40") + "six");
-    EXPECT_EQ(screen_row_text(1).substr(0, 10), "onetwosix ");
-    EXPECT_EQ(screen_cell(1, 7).attribute, 0x0E);
+    EXPECT_EQ(sent(), "one,two\r\n" + sgr("0;1;33;40") + "six\r\n");
+    EXPECT_EQ(screen_row_text(1).substr(0, 8), "one,two ");
+    EXPECT_EQ(screen_row_text(2).substr(0, 4), "six ");
+    EXPECT_EQ(screen_cell(2, 1).attribute, 0x0E);
 }
 
 TEST_F(TextFileTest, BlankTypedOnEitherSideStopsTheDisplayWhenAsked)
@@ -99,7 +149,10 @@ TEST_F(TextFileTest, BlankTypedOnEitherSideStopsTheDisplayWhenAsked)
         for (char key : c.caller_keys)
             scripted_line().incoming.push_back(static_cast<unsigned char>(key));
         show_text_file("ABCD.TXT", c.space_aborts);
-        EXPECT_EQ(sent(), c.shown) << c.space_aborts;
+        std::string lines;
+        for (char shown : c.shown)
+            lines += std::string(1, shown) + "\r\n";
+        EXPECT_EQ(sent(), lines) << c.space_aborts;
         EXPECT_TRUE(fake_keyboard().empty());
         EXPECT_TRUE(scripted_line().incoming.empty());
         EXPECT_EQ(files_open_count(), 0);
@@ -113,7 +166,7 @@ TEST_F(TextFileTest, LostCarrierWithTheTrapOnStopsAndClosesTheFile)
     write_file("ABCD.TXT", "a\r\nb\r\nc\r\nd\r\n");
     scripted_line().drop_carrier_after = 2;
     show_text_file("ABCD.TXT", 0);
-    EXPECT_EQ(sent(), "ab");
+    EXPECT_EQ(sent(), "a\r");
     EXPECT_EQ(files_open_count(), 0);
 }
 
@@ -180,7 +233,7 @@ const std::filesystem::path ANSI_SCREEN = std::filesystem::path(KESTREL_SOURCE_D
                                           "fixtures" / "ansi" / "library_screen.ans";
 
 // A place where the two screens differ: cells row, first-last (caller's
-// rows), and why.
+// rows, after the file's last line end scrolled its screen once), and why.
 struct Difference {
     int row;
     int first_column;
@@ -189,19 +242,17 @@ struct Difference {
 };
 
 const Difference BY_DESIGN[] = {
-    {17, 3, 11, "K erases from the cursor whatever its parameter; 2K erases the whole line"},
-    {18, 3, 21, "the parameter text 01 is not 1: no bright"},
-    {19, 11, 22, "the comma ends an item: the caller gets the items run together"},
-    {20, 1, 12, "and locally the next item is drawn as a line of its own"},
-    {21, 14, 23, "ESC[m is no reset locally: the colour is set again from the state"},
-    {22, 19, 33, "J erases nothing locally unless it is 2J; the caller's terminal erases below"},
+    {16, 3, 11, "K erases from the cursor whatever its parameter; 2K erases the whole line"},
+    {17, 3, 21, "the parameter text 01 is not 1: no bright"},
+    {20, 14, 23, "ESC[m is no reset locally: the colour is set again from the state"},
+    {21, 19, 33, "J erases nothing locally unless it is 2J; the caller's terminal erases below"},
 };
 
 // libvterm 0.1.4 has no ANSI.SYS save and restore (CSI s, CSI u); a BBS
 // terminal has them and agrees with the local screen.
 const Difference EMULATOR_GAP[] = {
-    {14, 14, 20, "locally <- back is at the saved place"},
-    {14, 48, 54, "the emulator leaves it after far away"},
+    {13, 14, 20, "locally <- back is at the saved place"},
+    {13, 48, 54, "the emulator leaves it after far away"},
 };
 
 bool lies_in(const CellDifference& cell, const Difference& place)
@@ -216,10 +267,11 @@ TEST_F(AnsiScreenTest, CallerAndLocalScreenAgreeWhereTheInterpreterFollowsAnsi)
     CallerTerminal terminal;
     terminal.feed(sent());
 
-    // The file's last line goes to row 25. Locally that move scrolls the
-    // print window and the line end after the item scrolls it once more, so
-    // the local screen shows the caller's rows 3-25 on rows 1-23.
-    constexpr int SHIFT = 2;
+    // The file's last line goes to row 25 and its line end scrolls the
+    // caller's screen once. Locally that move scrolls the print window (row
+    // 25 is the status line's) and the line end scrolls it once more, so
+    // the local screen shows the caller's rows 2-24 on rows 1-23.
+    constexpr int SHIFT = 1;
     const std::vector<CellDifference> differences = diff_cells(
         terminal, [](int row, int column) { return local_screen_cell(row - SHIFT, column); },
         1 + SHIFT, SCREEN_ROWS);
@@ -237,8 +289,10 @@ TEST_F(AnsiScreenTest, CallerAndLocalScreenAgreeWhereTheInterpreterFollowsAnsi)
             << "no longer differs: " << place.why;
     }
 
-    EXPECT_EQ(sent().find_first_of("\r\n"), std::string::npos); // items only, no line ends
-    EXPECT_EQ(sent().find("SAUCE"), std::string::npos);         // Ctrl-Z ended the text
+    // The bytes as stored, up to the Ctrl-Z before the SAUCE record.
+    const std::string file = read_file(ANSI_SCREEN);
+    EXPECT_EQ(sent(), file.substr(0, file.find('\x1a')));
+    EXPECT_EQ(sent().find("SAUCE"), std::string::npos);
     EXPECT_EQ(screen_row_text(25).substr(0, 7), "STATUS ");
     EXPECT_EQ(screen_row_text(23).substr(0, 23), "The caller's bottom row");
 }
