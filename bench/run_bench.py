@@ -406,8 +406,8 @@ def ansi_text_file(path, size):
 def measure_text_file(door, work_dir, kind):
     path = os.path.join(door.node, "BENCH.ANS")
     data = ansi_text_file(path, TEXT_FILE_BYTES)
-    # Items end at line ends (and commas, of which the file has none).
-    expected = len(data.replace(b"\r\n", b""))
+    # The file as written: it has CR LF line ends and no Ctrl-Z.
+    expected = data
     caller, sysop = caller_for(kind), Pty()
     out = os.path.join(work_dir, "text_file_bench.txt")
     with open(out, "w") as stdout:
@@ -416,8 +416,8 @@ def measure_text_file(door, work_dir, kind):
     caller.close()
     sysop.close()
     received = len(caller.received)
-    if received != expected:
-        fail(f"show_text_file: the caller received {received} bytes, expected {expected}")
+    if bytes(caller.received) != expected:
+        fail(f"show_text_file: the caller received {received} bytes, not the file's {len(expected)} as written")
     with open(out) as f:
         call_seconds = float(re.search(r"show_text_file ([0-9.]+) s", f.read()).group(1))
     stream_seconds = caller.last_arrival - caller.first_arrival
@@ -452,6 +452,15 @@ def machine():
             "kernel": os.uname().release}
 
 
+def print_text_file_figures(door, work_dir):
+    for kind in ("pty", "socket"):
+        text = measure_text_file(door, work_dir, kind)
+        print(f"show_text_file to a {kind}, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes "
+              f"to the caller in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
+              f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  "
+              f"(goal: {TEXT_FILE_GOAL} x)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DKESTREL_BENCH=ON")
@@ -460,6 +469,7 @@ def main():
     parser.add_argument("--wait-seconds", type=float, default=5.0)
     parser.add_argument("--caller-rate", type=int, default=38400)
     parser.add_argument("--port-rate", type=int, default=115200)
+    parser.add_argument("--text-file-only", action="store_true", help="only show_text_file's figures")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="kestrel-bench-") as work_dir:
@@ -470,6 +480,9 @@ def main():
               f"load average {os.getloadavg()[0]:.2f}")
         print(f"line: caller {args.caller_rate}, port {args.port_rate}, COM2 on a pty; sysop console on a pty")
 
+        if args.text_file_only:
+            print_text_file_figures(door, work_dir)
+            return
         page = measure_page(door, work_dir, args.runs)
 
         def line(name):
@@ -507,12 +520,7 @@ def main():
         print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
               f"(goal: under {MEMORY_GOAL_MB} MB)")
 
-        for kind in ("pty", "socket"):
-            text = measure_text_file(door, work_dir, kind)
-            print(f"show_text_file to a {kind}, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes "
-                  f"to the caller in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
-                  f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  "
-                  f"(goal: {TEXT_FILE_GOAL} x)")
+        print_text_file_figures(door, work_dir)
 
         counts = measure_instructions(door, work_dir)
         print(f"instructions per page run (callgrind): {counts['total']:,} in all, "
