@@ -71,9 +71,10 @@ extern const LineBackend TERMINAL_LINE;
 // "stdio": standard input and output, as boards hand a caller over through a
 // pseudo-terminal.
 extern const LineBackend STDIO_LINE;
-// "fd:N": an inherited connected socket on descriptor N.
+// "fd:N": a connected socket or a terminal on descriptor N, which the door
+// held when it started (anything else fails, saying why).
 extern const LineBackend SOCKET_LINE;
-// "telnet:N": an inherited telnet socket on descriptor N.
+// "telnet:N": the same for a telnet socket, which must be a socket.
 extern const LineBackend TELNET_LINE;
 // "tcp:HOST:PORT": a plain socket the door connects to, HOST numeric.
 extern const LineBackend TCP_LINE;
