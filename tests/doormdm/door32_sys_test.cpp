@@ -42,6 +42,21 @@ void write_door32_sys(const std::vector<std::string>& lines)
     write_file("DOOR32.SYS", crlf_lines(lines));
 }
 
+// A board daemon's own socket: listening on loopback, connected to nobody.
+int listening_socket()
+{
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0 ||
+        listen(listening, 1) != 0) {
+        close(listening);
+        return -1;
+    }
+    return listening;
+}
+
 class Door32SysTest : public DoorTest {
 protected:
     ScopedEnv no_line{"KESTREL_LINE", std::nullopt};
@@ -140,12 +155,8 @@ TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
 {
     const StreamSockets tcp(StreamSockets::Kind::loopback_tcp);
     const StreamSockets unix_pair(StreamSockets::Kind::unix_pair);
-    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in loopback{};
-    loopback.sin_family = AF_INET;
-    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
-    ASSERT_EQ(listen(listening, 1), 0);
+    const int listening = listening_socket();
+    ASSERT_GE(listening, 0);
     const int datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int pipe_ends[2];
     ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
@@ -182,12 +193,8 @@ TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
 TEST_F(Door32SysTest, OnlyAHandedOverSocketIsTheCallersLine)
 {
     const StreamSockets tcp(StreamSockets::Kind::loopback_tcp);
-    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in loopback{};
-    loopback.sin_family = AF_INET;
-    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
-    ASSERT_EQ(listen(listening, 1), 0);
+    const int listening = listening_socket();
+    ASSERT_GE(listening, 0);
     write_file("REGULAR.DAT", "data");
     const int regular = open("REGULAR.DAT", O_RDWR | O_CLOEXEC);
     const int closed = dup(regular);

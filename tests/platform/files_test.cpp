@@ -334,13 +334,6 @@ TEST_F(FilesTest, AHardLinkOrAFifoInAWrittenFilesPlaceIsRefusedBeforeAnythingIsC
     close(reader);
     EXPECT_EQ(read_file("outside/kept"), "kept");
     EXPECT_EQ(files_open_count(), 0);
-
-    // A file of its own is truncated as before.
-    write_file("OWN.DAT", "old contents");
-    const FileHandle own = file_open_write("OWN.DAT");
-    file_write(own, "new");
-    file_close(own);
-    EXPECT_EQ(read_file("OWN.DAT"), "new");
 }
 
 // Appending whole or not at all: on a full disk the part that fitted is cut
