@@ -169,4 +169,36 @@ TEST_F(WaitRulesEndToEnd, TheTimeLimitEndsEveryWaitOfADoorRunDoor)
     EXPECT_EQ(trapped.wait_exit(), 0);
 }
 
+// A caller who stops reading (the line's output stopped before the start,
+// so the page's first bytes find it full) does not hold the node: the wait
+// for the full line keeps the caller's time, and the door ends as at any
+// expired time, and the idle limit, and the line counts as lost.
+TEST_F(WaitRulesEndToEnd, ACallerWhoStopsReadingIsEndedByTheLimits)
+{
+    struct Case {
+        const char* name;
+        const char* seconds;
+        const char* idle_minutes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"time limit", "3", "5", TIME_EXPIRED.c_str()},
+        {"idle limit", "3540.00", SHORT_IDLE_MINUTES, "(**CARRIER DROPPED**)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_chain_with_seconds(c.seconds);
+        DoorRunOptions run = wait_door("prompt");
+        run.caller_stalled = true;
+        run.environment = {{"KESTREL_IDLE_MINUTES", c.idle_minutes}};
+        const auto start = Clock::now();
+        DoorProcess door(run);
+        EXPECT_EQ(door.wait_exit(15), 0) << door.output();
+        const double seconds = record_seconds_to_end(start, "the start");
+        EXPECT_LT(seconds, SHORT_IDLE_SECONDS + ENDING_PAUSE_SECONDS + 2.0);
+        EXPECT_TRUE(snapshot_shows(read_snapshot(door.snapshot_path()), c.shown))
+            << read_snapshot(door.snapshot_path()).screen_text("\n");
+    }
+}
+
 } // namespace
