@@ -98,8 +98,6 @@ void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::stri
 {
     if (bytes.empty())
         return;
-    // Bytes that came after the deadline start afresh.
-    key_decoder_expire(decoder, policy, arrival, keys);
     for (char byte : bytes)
         decode_byte(decoder, policy, byte, keys);
     decoder.last_arrival = arrival;

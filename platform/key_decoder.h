@@ -2,8 +2,10 @@
 // the caller's line alike: bytes and the time they came in, PC keys out. A
 // whole cursor, function or editing key sequence (key_sequences' table)
 // becomes NUL and the scan code; a lone ESC is the ESC key once 50 ms passed
-// from its arrival without a further byte. What becomes of every other byte
-// is the side's policy. Pure: no clock, no reads.
+// from the read that found it alone and a later look found no further byte.
+// Bytes a read finds waiting count as arriving in time, however late the
+// read: how often the door reads never splits a key. What becomes of every
+// other byte is the side's policy. Pure: no clock, no reads.
 #pragma once
 
 #include <string>
@@ -32,8 +34,9 @@ struct KeyDecoder {
     bool operator==(const KeyDecoder&) const = default;
 };
 
-// Takes bytes that came together at arrival; appends the keys they complete,
-// in order. Held bytes whose 50 ms ended before them are let out first.
+// Takes bytes a read found together at arrival; appends the keys they
+// complete, in order. They continue whatever is held: only
+// key_decoder_expire lets held bytes out.
 void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::string_view bytes,
                          double arrival, std::vector<std::string>& keys);
 
@@ -42,7 +45,8 @@ void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::stri
 double key_decoder_deadline(const KeyDecoder& decoder);
 
 // At or past the deadline, lets the held bytes out (a lone ESC is the ESC
-// key); before it, does nothing.
+// key); before it, does nothing. A reader calls it after taking every byte
+// waiting, so that none of them is cut off from what is held.
 void key_decoder_expire(KeyDecoder& decoder, const KeyPolicy& policy, double now,
                         std::vector<std::string>& keys);
 

@@ -22,17 +22,21 @@ void queue_keys(std::vector<std::string>& keys)
         caller_keys.keys.push_back(std::move(key));
 }
 
-// Reads the caller's waiting bytes until one completes a key; a sequence
-// begun with nothing more waiting is held for its 50 ms.
+// Reads the caller's waiting bytes until one completes a key. A sequence
+// begun is held for its 50 ms; only a look that finds nothing more waiting
+// lets it out, so bytes that came while the door was busy still join it.
 void read_caller_bytes()
 {
     std::vector<std::string> keys;
-    while (keys.empty() && serial_data_waiting() != 0) {
+    while (keys.empty()) {
+        if (serial_data_waiting() == 0) {
+            key_decoder_expire(caller_keys.decoder, CALLER_KEYS, clock_monotonic(), keys);
+            break;
+        }
         const auto byte = static_cast<char>(serial_read_byte());
         key_decoder_receive(caller_keys.decoder, CALLER_KEYS, std::string_view(&byte, 1),
                             clock_monotonic(), keys);
     }
-    key_decoder_expire(caller_keys.decoder, CALLER_KEYS, clock_monotonic(), keys);
     queue_keys(keys);
 }
 

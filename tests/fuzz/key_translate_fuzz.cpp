@@ -1,6 +1,7 @@
 // The sysop terminal's bytes turned into PC keys, arriving in reads of any
-// length with or without the ESC time-out between them. Every key is one
-// character, or NUL and a scan code; no sequence is held for ever.
+// length with or without the ESC time-out (and a look that found nothing)
+// between them. Every key is one character, or NUL and a scan code; no
+// sequence is held for ever.
 #include "fuzz/fuzz_support.h"
 #include "kestrel/platform/keyboard.h"
 
@@ -24,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KeyDecoder translator;
         double now = 0.0;
         while (input.remaining_bytes() > 0) {
-            if (input.ConsumeBool())
-                now += ESCAPE_TIMEOUT_SECONDS;
-            const std::string bytes = input.ConsumeRandomLengthString();
             std::vector<std::string> keys;
+            if (input.ConsumeBool()) {
+                now += ESCAPE_TIMEOUT_SECONDS;
+                key_decoder_expire(translator, SYSOP_KEYS, now, keys);
+            }
+            const std::string bytes = input.ConsumeRandomLengthString();
             key_decoder_receive(translator, SYSOP_KEYS, bytes, now, keys);
             key_decoder_expire(translator, SYSOP_KEYS, now, keys);
             for (const std::string& key : keys)

@@ -153,9 +153,14 @@ TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)
     EXPECT_EQ(key_translate(translator, "", false), Keys{});
     EXPECT_EQ(key_translate(translator, "", true), Keys{"\x1b"});
     EXPECT_EQ(key_translate(translator, "", true), Keys{});
-    // The wait came before the new bytes: they are keys of their own.
+    // A look after the wait found nothing: the new bytes are keys of their
+    // own.
     key_translate(translator, "\x1b", false);
-    EXPECT_EQ(key_translate(translator, "[A", true), (Keys{"\x1b", "[", "A"}));
+    EXPECT_EQ(key_translate(translator, "", true), Keys{"\x1b"});
+    EXPECT_EQ(key_translate(translator, "[A", false), (Keys{"[", "A"}));
+    // Bytes the first look after the wait finds came in time, however late.
+    key_translate(translator, "\x1b", false);
+    EXPECT_EQ(key_translate(translator, "[A", true), Keys{pc_key(SCAN_UP)});
 }
 
 TEST(KeyTranslate, UnfinishedSequenceIsDroppedAfterTheWait)

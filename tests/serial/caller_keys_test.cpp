@@ -42,6 +42,14 @@ Keys receive(KeyDecoder& decoder, const std::string& bytes, double at = 0.0)
     return keys;
 }
 
+// A look that found no byte waiting.
+Keys look(KeyDecoder& decoder, double at)
+{
+    Keys keys;
+    key_decoder_expire(decoder, CALLER_KEYS, at, keys);
+    return keys;
+}
+
 struct DecodeCase {
     std::string bytes;
     Keys keys;
@@ -137,13 +145,30 @@ TEST(CallerKeys, HeldBytesGoOutAsTheyCameOnceTheTimeIsUp)
     }
 }
 
+// A look that found nothing once the time was up let the held bytes out:
+// what comes after it starts afresh.
 TEST(CallerKeys, AByteAfterTheTimeStartsAfresh)
 {
     KeyDecoder decoder;
     receive(decoder, "\x1b", 2.0);
-    EXPECT_EQ(receive(decoder, "[A", 2.2), as_they_came("\x1b[A"));
+    EXPECT_EQ(look(decoder, 2.2), Keys{"\x1b"});
+    EXPECT_EQ(receive(decoder, "[A", 2.2), as_they_came("[A"));
     receive(decoder, "\x1b", 3.0);
-    EXPECT_EQ(receive(decoder, "\x1b[A", 3.1), (Keys{"\x1b", pc_key(SCAN_UP)}));
+    EXPECT_EQ(look(decoder, 3.1), Keys{"\x1b"});
+    EXPECT_EQ(receive(decoder, "\x1b[A", 3.1), Keys{pc_key(SCAN_UP)});
+}
+
+// Bytes a late read finds waiting came while the door was busy: they count
+// as arriving in time, however late the read.
+TEST(CallerKeys, BytesALateReadFindsJoinWhatIsHeld)
+{
+    for (double late : {0.06, 5.0}) {
+        SCOPED_TRACE(late);
+        KeyDecoder decoder;
+        EXPECT_EQ(receive(decoder, "\x1b", 2.0), Keys{});
+        EXPECT_EQ(receive(decoder, "[", 2.0 + late), Keys{});
+        EXPECT_EQ(receive(decoder, "A", 2.0 + late), Keys{pc_key(SCAN_UP)});
+    }
 }
 
 TEST(CallerKeys, HeldBytesCanBeTakenUndecoded)

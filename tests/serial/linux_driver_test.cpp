@@ -3,11 +3,13 @@
 // KESTREL_COM2.
 #include "kestrel/doormdm/library_reset.h"
 #include "kestrel/platform/clock.h"
+#include "kestrel/platform/key_sequences.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/signals.h"
 #include "kestrel/platform/wait.h"
 #include "kestrel/serial/linux_driver.h"
 #include "kestrel/serial/serial.h"
+#include "kestrel/serial/serial_keys.h"
 #include "support/case_names.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
@@ -155,6 +157,22 @@ TEST_F(LinuxDriverTest, AReadTakesWhatCameAfterTheLastCarrierTest)
     open_line(9600);
     ASSERT_NO_FATAL_FAILURE(key_arrives_after_a_carrier_test(pty));
     EXPECT_EQ(serial_read_byte(), 'k');
+}
+
+// The caller's key reaches the line in two pieces while the door is busy for
+// longer than the 50 ms (its output held up on a slow line): the late read
+// still finds the key whole, on the real clock.
+TEST_F(LinuxDriverTest, AReadDelayedPast50msStillGetsTheCallersKey)
+{
+    open_line(9600);
+    pollfd arrived = {pty.slave(), POLLIN, 0};
+    pty.send("\x1b");
+    ASSERT_EQ(poll(&arrived, 1, 3000), 1);
+    EXPECT_EQ(serial_read_key(), "");
+    pty.send("[A");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(serial_read_key(), (std::string{'\0', static_cast<char>(SCAN_UP)}));
+    EXPECT_EQ(serial_read_key(), "");
 }
 
 // A full buffer goes to the line before the byte that found it full.

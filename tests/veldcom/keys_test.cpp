@@ -133,6 +133,19 @@ TEST_F(KeysTest, ALoneEscapeIsTheEscapeKeyAfter50ms)
     EXPECT_EQ(remote_read_key(), extended(SCAN_LEFT));
 }
 
+// The door busy past the 50 ms (a full transmit buffer on a slow line) when
+// the rest of the caller's key came: its late read still gets the key.
+TEST_F(KeysTest, AReadDelayedPast50msStillGetsTheCallersKey)
+{
+    open_scripted_line();
+    type_remotely("\x1b");
+    EXPECT_EQ(remote_read_key(), "");
+    type_remotely("[A");
+    fake_clock_advance(0.06);
+    EXPECT_EQ(remote_read_key(), extended(SCAN_UP));
+    EXPECT_EQ(remote_read_key(), "");
+}
+
 TEST_F(KeysTest, WhileACallersSequenceIsHeldTheSysopsKeysComeFirst)
 {
     open_scripted_line();
