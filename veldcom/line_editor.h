@@ -11,9 +11,9 @@ namespace kestrel {
 constexpr char EDITOR_BACKSPACE = '\x08';
 constexpr char EDITOR_ENTER = '\r';
 
-// door_inkey as the editors read it: the caller's DEL, which most terminals
-// send for Backspace, is the PC's backspace here (door_inkey gives it as
-// it came).
+// door_inkey as the editors read it while they edit a line: the caller's
+// DEL, which most terminals send for Backspace, is the PC's backspace here
+// (door_inkey gives it as it came, and so does a one-key answer).
 std::string editor_read_key();
 
 // What a key did to the line being typed.

@@ -36,14 +36,16 @@ void complete_allowed(std::string& allowed, std::int16_t max_length)
         allowed += {EDITOR_BACKSPACE, EDITOR_ENTER};
 }
 
-// Passes of carrier test, poll and hooks until a key that occurs in allowed
-// came. False when the carrier is gone and the trap let the door go on.
-bool next_allowed_key(const std::string& allowed, const LineInputHooks& hooks, std::string& key)
+// Passes of carrier test, poll and hooks until a key read_key gives that
+// occurs in allowed came. False when the carrier is gone and the trap let
+// the door go on.
+bool next_allowed_key(std::string (*read_key)(), const std::string& allowed,
+                      const LineInputHooks& hooks, std::string& key)
 {
     for (;;) {
         if (!carrier_check(door.trap_events))
             return false;
-        key = editor_read_key();
+        key = read_key();
         run_hook(hooks.after_poll);
         if (key.empty()) {
             idle_until(NO_DEADLINE);
@@ -61,7 +63,8 @@ void read_single_key(std::string_view echo, std::string_view prompt, std::string
 {
     door_print(std::string(prompt) + " ");
     std::string key;
-    if (!next_allowed_key(allowed, hooks, key))
+    // No line is edited here: a caller's DEL is the key DEL.
+    if (!next_allowed_key(door_inkey, allowed, hooks, key))
         return;
     result = key;
     door_print(echo.empty() ? std::string_view(key) : echo);
@@ -107,7 +110,7 @@ void read_line(std::string_view echo, std::string_view prompt, std::string& resu
     std::string buffer;
     std::string key;
     do {
-        if (!next_allowed_key(allowed, hooks, key))
+        if (!next_allowed_key(editor_read_key, allowed, hooks, key))
             return;
     } while (editor_take_key(buffer, key, echo, limit) != EditorStep::ended);
     result = buffer;

@@ -84,4 +84,40 @@ TEST_F(CallerEditingTest, DeleteRubsOutAndKeySequencesNeverEnterTheLine)
     }
 }
 
+// A one-key answer edits no line: the caller's DEL is the key DEL, taken
+// when allowed holds it and never a backspace.
+struct OneKeyCase {
+    const char* name;
+    std::string allowed;
+    std::string answer; // to the caller's DEL, then Y
+};
+
+TEST_F(CallerEditingTest, InAOneKeyAnswerDeleteIsTheKeyDelete)
+{
+    const OneKeyCase cases[] = {
+        {"DEL allowed", "\x7fY", "\x7f"},
+        {"backspace allowed", "\bY", "Y"},
+        {"neither", "NY", "Y"},
+    };
+    for (bool field : {false, true}) {
+        for (const OneKeyCase& c : cases) {
+            SCOPED_TRACE(std::string(field ? "field_input, " : "line_input, ") + c.name);
+            reset_door_state();
+            open_scripted_line();
+            for (char byte : std::string("\x7fY"))
+                scripted_line().incoming.push_back(static_cast<unsigned char>(byte));
+            std::int32_t seconds = 3600;
+            start_time_limit(seconds);
+            std::string result;
+            std::int16_t max_length = SINGLE_KEY;
+            std::string allowed = c.allowed;
+            if (field)
+                field_input("", "Quit?", result, max_length, allowed);
+            else
+                line_input("", "Quit?", result, max_length, allowed);
+            EXPECT_EQ(result, c.answer);
+        }
+    }
+}
+
 } // namespace
