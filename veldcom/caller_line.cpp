@@ -18,6 +18,10 @@ std::int16_t carrier_check(std::int16_t trap)
 {
     if (signals_end_requested())
         door_shutdown();
+    // A hang-up found meanwhile is kept (the wait and the console hold it)
+    // and acted on once the watch is on again, local or remote.
+    if (door.carrier_watch_disabled)
+        return FLAG_ON;
     if (output_route().caller == CallerSide::none) {
         // No caller to lose: a SIGHUP that is not the console's is the
         // board ending the door, as SIGTERM would; a console that hung up
@@ -26,8 +30,6 @@ std::int16_t carrier_check(std::int16_t trap)
             door_shutdown();
         return FLAG_ON;
     }
-    if (door.carrier_watch_disabled)
-        return FLAG_ON;
     if (serial_carrier_lost() == 0)
         return FLAG_ON;
     if (trap == 0)

@@ -2,7 +2,9 @@
 // sending with its tries, hanging up and the one way out.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/console.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/keyboard.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/signals.h"
@@ -10,13 +12,23 @@
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
+#include "kestrel/veldcom/keys.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -329,49 +341,133 @@ TEST_F(PortTest, AnEndRequestEndsTheDoorAtTheNextCarrierCheck)
 
 // SIGHUP with neither terminal hung up is the board hanging up on the
 // caller: a lost carrier like any other, or, with no caller, the end asked.
+// The console's own (its terminal, the door's controlling one, hung up)
+// drops the console: a remote call goes on, a local run has nobody left and
+// ends at its next carrier check. With the watch off either is kept and
+// acted on once the watch is on again.
 struct HangupSignalCase {
     const char* name;
     bool local;
-    bool watch_off_first; // the lost carrier waits until the watch is on
+    bool watch_off_first;
+    bool consoles; // the console's terminal hangs up, which sends the signal
     std::int16_t trap;
+    // Expected:
     int status; // of the carrier test, -1 when it returned
     bool carrier_message;
 };
 
-TEST_F(PortTest, AHangUpSignalEndsTheDoorAsALostCarrierOrInLocalModeAsAnEndRequest)
+// What a case came to, from the process it ran in.
+struct HangupOutcome {
+    int status = 1;
+    bool door_went_on_while_watch_off = false;
+    bool console_dropped = false;
+    bool carrier_message = false;
+    int trapped = 0;
+    bool logged = false;
+    bool carrier = false;
+};
+
+// The session's controlling terminal, with the door's console on it.
+int open_controlling_console(int& master)
 {
+    int slave = -1;
+    char name[128];
+    if (setsid() < 0 || openpty(&master, &slave, name, nullptr, nullptr) != 0 ||
+        ioctl(slave, TIOCSCTTY, 0) != 0)
+        return -1;
+    setenv("KESTREL_CONSOLE", name, 1);
+    console_open(ConsoleChoice::from_environment);
+    keyboard_install(nullptr);
+    return slave;
+}
+
+HangupOutcome run_hangup_case(const HangupSignalCase& c)
+{
+    HangupOutcome outcome;
+    int master = -1;
+    if (open_controlling_console(master) < 0 || !console_is_open())
+        return outcome;
     signals_install();
+    trapped.clear();
+    set_numbered_error_trap(record_and_continue);
+    if (c.local)
+        run_locally();
+    else
+        open_scripted_line();
+    door.trap_events = c.trap;
+    if (c.watch_off_first)
+        carrier_watch_off();
+    if (c.consoles)
+        close(master); // the kernel sends the signal
+    else
+        raise(SIGHUP);
+    pollfd signalled = {signals_wake_fd(), POLLIN, 0};
+    poll(&signalled, 1, 5000);
+    if (c.watch_off_first) {
+        // The waits look at the signal and the terminals meanwhile.
+        outcome.door_went_on_while_watch_off =
+            run_door([] { pause_seconds(1); }) == -1 && carrier_check(0) == -1;
+        carrier_watch_on();
+    }
+    outcome.status = run_door([] { carrier_check(door.trap_events); });
+    outcome.console_dropped = console_was_dropped();
+    outcome.carrier_message =
+        screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos;
+    outcome.trapped = static_cast<int>(trapped.size());
+    outcome.logged = std::filesystem::exists("DEBUG.MUL");
+    outcome.carrier = scripted_line().carrier;
+    return outcome;
+}
+
+// The case in a process of its own, a session whose controlling terminal
+// can hang up.
+HangupOutcome run_in_own_session(const HangupSignalCase& c)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        const HangupOutcome outcome = run_hangup_case(c);
+        std::_Exit(write(report[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 1);
+    }
+    close(report[1]);
+    HangupOutcome outcome;
+    if (read(report[0], &outcome, sizeof outcome) != sizeof outcome)
+        outcome = HangupOutcome{};
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return outcome;
+}
+
+TEST_F(PortTest, AHangUpSignalIsKeptWhileTheWatchIsOffLocalAndRemoteAlike)
+{
     const HangupSignalCase cases[] = {
-        {"remote", false, false, FLAG_OFF, 0, true},
-        {"trap on", false, false, FLAG_ON, -1, false},
-        {"watch off, then on", false, true, FLAG_OFF, 0, true},
-        {"local", true, false, FLAG_OFF, 0, false},
+        {"remote, watch on, the board's", false, false, false, FLAG_OFF, 0, true},
+        {"remote, watch off, the board's", false, true, false, FLAG_OFF, 0, true},
+        {"remote, watch on, the console's", false, false, true, FLAG_OFF, -1, false},
+        {"remote, watch off, the console's", false, true, true, FLAG_OFF, -1, false},
+        {"local, watch on, the board's", true, false, false, FLAG_OFF, 0, false},
+        {"local, watch off, the board's", true, true, false, FLAG_OFF, 0, false},
+        {"local, watch on, the console's", true, false, true, FLAG_OFF, 0, false},
+        {"local, watch off, the console's", true, true, true, FLAG_OFF, 0, false},
+        {"remote, watch on, the board's, trap on", false, false, false, FLAG_ON, -1, false},
     };
     for (const HangupSignalCase& c : cases) {
         SCOPED_TRACE(c.name);
         reset_door_state();
-        trapped.clear();
-        set_numbered_error_trap(record_and_continue);
-        if (c.local)
-            run_locally();
-        else
-            open_scripted_line();
-        door.trap_events = c.trap;
-        if (c.watch_off_first)
-            carrier_watch_off();
-        raise(SIGHUP);
-        if (c.watch_off_first) {
-            EXPECT_EQ(carrier_check(0), -1);
-            EXPECT_EQ(carrier_check(0), -1);
-            carrier_watch_on();
+        const HangupOutcome outcome = run_in_own_session(c);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.door_went_on_while_watch_off, c.watch_off_first);
+        // A door that went on still has the console unless it hung up.
+        if (c.status == -1) {
+            EXPECT_EQ(outcome.console_dropped, c.consoles);
         }
-        EXPECT_EQ(run_door([] { carrier_check(door.trap_events); }), c.status);
-        EXPECT_EQ(screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos,
-                  c.carrier_message);
-        EXPECT_EQ(trapped, c.trap ? std::vector<int>{ERR_CARRIER_LOST} : std::vector<int>{});
-        EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+        EXPECT_EQ(outcome.carrier_message, c.carrier_message);
+        EXPECT_EQ(outcome.trapped, c.trap ? 1 : 0);
+        EXPECT_FALSE(outcome.logged);
         // The driver still has its carrier: the signal alone was the hang-up.
-        EXPECT_TRUE(scripted_line().carrier);
+        EXPECT_TRUE(outcome.carrier);
     }
 }
 
