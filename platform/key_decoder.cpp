@@ -48,7 +48,8 @@ void let_out_held(KeyDecoder& decoder, const KeyPolicy& policy, std::vector<std:
     decoder.held.clear();
 }
 
-void decode_byte(KeyDecoder& decoder, const KeyPolicy& policy, char byte,
+// in_time: the byte and what is held came in one read or within the 50 ms.
+void decode_byte(KeyDecoder& decoder, const KeyPolicy& policy, char byte, bool in_time,
                  std::vector<std::string>& keys)
 {
     if (decoder.held.empty()) {
@@ -79,14 +80,14 @@ void decode_byte(KeyDecoder& decoder, const KeyPolicy& policy, char byte,
         decoder.held.push_back(RUN_AWAY_MARKER);
         return;
     case KeySequence::not_a_sequence:
-        if (let_out_alt_key(decoder, policy, keys))
+        if (in_time && let_out_alt_key(decoder, policy, keys))
             return;
         [[fallthrough]];
     case KeySequence::broken:
         // What was held goes as the policy says; the byte may start a key.
         decoder.held.pop_back();
         let_out_held(decoder, policy, keys);
-        decode_byte(decoder, policy, byte, keys);
+        decode_byte(decoder, policy, byte, true, keys);
         return;
     }
 }
@@ -98,8 +99,14 @@ void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::stri
 {
     if (bytes.empty())
         return;
-    for (char byte : bytes)
-        decode_byte(decoder, policy, byte, keys);
+    // A late read's first byte may have come after the 50 ms: it still ends
+    // a key sequence, but an Alt key needs its letter in time (a terminal's
+    // Meta sends both in one write), as a late letter is the sysop's own.
+    bool in_time = arrival < key_decoder_deadline(decoder);
+    for (char byte : bytes) {
+        decode_byte(decoder, policy, byte, in_time, keys);
+        in_time = true;
+    }
     decoder.last_arrival = arrival;
 }
 

@@ -4,8 +4,9 @@
 // becomes NUL and the scan code; a lone ESC is the ESC key once 50 ms passed
 // from the read that found it alone and a later look found no further byte.
 // Bytes a read finds waiting count as arriving in time, however late the
-// read: how often the door reads never splits a key. What becomes of every
-// other byte is the side's policy. Pure: no clock, no reads.
+// read: how often the door reads never splits a key (only an Alt key needs
+// its letter within the 50 ms). What becomes of every other byte is the
+// side's policy. Pure: no clock, no reads.
 #pragma once
 
 #include <string>

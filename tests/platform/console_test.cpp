@@ -307,9 +307,10 @@ TEST_F(ConsoleTest, KeysFromTheTerminal)
     EXPECT_EQ(keyboard_read_key(), "\x1b");
 }
 
-// The 50 ms of a held sequence count from its last byte's arrival to the
-// next one's, not between the door's reads: a read that comes late still
-// finds a byte that came late.
+// The 50 ms of a held sequence count from the read that found it to the
+// next byte's arrival: a look after them that finds nothing lets the ESC
+// out, and what comes later is keys of its own. Bytes a late read finds
+// waiting came while the door was busy and join the sequence.
 TEST_F(ConsoleTest, TheRestOfASequenceMustComeWithin50ms)
 {
     SysopTerminal sysop;
@@ -324,10 +325,17 @@ TEST_F(ConsoleTest, TheRestOfASequenceMustComeWithin50ms)
     sysop.type("\x1b");
     EXPECT_EQ(keyboard_read_key(), "");
     fake_clock_advance(0.06);
-    sysop.type("[A");
     EXPECT_EQ(keyboard_read_key(), "\x1b");
+    sysop.type("[A");
     EXPECT_EQ(keyboard_read_key(), "[");
     EXPECT_EQ(keyboard_read_key(), "A");
+    EXPECT_EQ(keyboard_read_key(), "");
+
+    sysop.type("\x1b");
+    EXPECT_EQ(keyboard_read_key(), "");
+    sysop.type("[A");
+    fake_clock_advance(0.06);
+    EXPECT_EQ(keyboard_read_key(), (std::string{'\0', static_cast<char>(SCAN_UP)}));
     EXPECT_EQ(keyboard_read_key(), "");
 }
 
