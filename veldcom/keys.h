@@ -40,6 +40,9 @@ inline const std::string KEY_F12{'\0', static_cast<char>(SCAN_F12)};
 
 // The local keyboard first; the caller's line only when the sysop typed
 // nothing. Empty, one character, or NUL + scan code for an extended key.
+// A caller's function and cursor keys arrive as the same two-character keys
+// as the sysop's, so a door must not take them for sysop commands: only the
+// local keyboard's F1-F10 raise error 253 under sysop_keys.
 std::string door_inkey();
 // The caller's next key: a whole cursor, function or editing key sequence
 // as NUL + scan code (the sysop's code for that key), any other byte as it
