@@ -1,5 +1,7 @@
 #include "run/door_launch.h"
 
+#include "run/c_strings.h"
+
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -17,16 +19,6 @@ namespace {
 
 // Where the kernel has no close_range, the descriptors looked at.
 constexpr int FALLBACK_DESCRIPTOR_LIMIT = 1024;
-
-std::vector<char*> c_strings(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(texts.size() + 1);
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 // Descriptors from first on close as the door starts: it holds only what a
 // board hands it, whatever kestrel-run itself inherited.

@@ -85,7 +85,7 @@ std::vector<RunCase> every_board_and_line()
     std::vector<RunCase> cases;
     for (TestDoor door : {TestDoor::statistics, TestDoor::hello, TestDoor::oneliners}) {
         for (const char* board : {"wwiv", "door.sys", "dorinfo", "door32"}) {
-            for (const char* line : {"pty", "socket", "telnet", "stdio"})
+            for (const char* line : {"pty", "socket", "telnet", "stdio", "tcp"})
                 cases.push_back(run_case(door, board, line));
         }
     }
@@ -428,6 +428,62 @@ TEST_P(KestrelRunHandOverTest, GivesTheDoorItsLineAsTheBoardWould)
 
 INSTANTIATE_TEST_SUITE_P(Lines, KestrelRunHandOverTest, ::testing::ValuesIn(HAND_OVERS),
                          CaseName{});
+
+// The records of a call: the asciicast's output events, one after another,
+// and the raw bytes each draw the caller's last screen again.
+std::string json_text(const std::string& quoted)
+{
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text.push_back(quoted[i]);
+        } else if (quoted[++i] == 'u') {
+            text.push_back(static_cast<char>(std::stoi(quoted.substr(i + 1, 4), nullptr, 16)));
+            i += 4;
+        } else {
+            text.push_back(quoted[i]);
+        }
+    }
+    return text;
+}
+
+using KestrelRunRecordsTest = KestrelRunFixture;
+
+TEST_F(KestrelRunRecordsTest, TheCastAndTheBytesReplayTheCallersScreen)
+{
+    fs::copy_file(EXAMPLES / "welcome.ans", scratch.path() / "welcome.ans");
+    write_file(scratch.path() / "script.txt", script_for(run_case(TestDoor::hello, "", "")));
+    DoorProcess kestrel_run = start({"--board", "door.sys", "--line", "socket", "--charset",
+                                     "utf-8", "--script", "script.txt", "--screen", "screen.txt",
+                                     "--cast", "call.cast", "--bytes", "call.bytes"},
+                                    {hello_door_binary().string(), "{drop}", "welcome.ans"});
+    ASSERT_EQ(kestrel_run.wait_exit(20), 0) << kestrel_run.output();
+    const std::string screen = read_file(scratch.path() / "screen.txt");
+    EXPECT_EQ(screen, expected_hello_screen());
+
+    const std::vector<std::string> cast = lines_of(read_file(scratch.path() / "call.cast"));
+    ASSERT_GT(cast.size(), 2u);
+    EXPECT_EQ(cast[0].rfind("{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": ", 0),
+              0u)
+        << cast[0];
+    static const std::regex EVENT("\\[([0-9]+\\.[0-9]{6}), \"o\", (\".*\")\\]");
+    std::string shown;
+    double last_time = 0;
+    for (std::size_t i = 1; i < cast.size(); ++i) {
+        std::smatch event;
+        ASSERT_TRUE(std::regex_match(cast[i], event, EVENT)) << cast[i];
+        const double time = std::stod(event[1]);
+        EXPECT_GE(time, last_time);
+        last_time = time;
+        shown += json_text(event[2]);
+    }
+    CallerTerminal replayed(CallerCharset::utf8);
+    replayed.feed(shown);
+    EXPECT_EQ(terminal_screen_text(replayed), screen);
+    CallerTerminal received(CallerCharset::utf8);
+    received.feed(read_file(scratch.path() / "call.bytes"));
+    EXPECT_EQ(terminal_screen_text(received), screen);
+}
 
 // Without a script, in a terminal, the user is the caller: his keys reach
 // the door, its screen is shown to him in UTF-8, Ctrl-] hangs up, and his

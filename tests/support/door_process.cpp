@@ -1,6 +1,7 @@
 #include "support/door_process.h"
 
 #include "kestrel/platform/glyphs.h"
+#include "run/c_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -80,16 +81,6 @@ void fill_output_buffers(int fd)
     while (write(fd, block.data(), block.size()) > 0) {
     }
     fcntl(fd, F_SETFL, flags);
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(texts.size() + 1);
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // UTF-8 to code points; the snapshot holds nothing but well-formed UTF-8.
