@@ -139,6 +139,28 @@ void hand_back_descriptors(Line& line)
     line = Line{};
 }
 
+// The caller's end reads end of file at once; the board keeps its socket.
+void shut_down_socket(Line& line)
+{
+    shutdown(line.in_fd, SHUT_RDWR);
+    hand_back_descriptors(line);
+}
+
+// The door cannot disconnect a caller the board holds: it hands standard
+// input and output back and stops using them. /dev/null takes their
+// numbers, so nothing written later reaches the caller and no file the door
+// opens becomes descriptor 0 or 1.
+void hang_up_stdio(Line& line)
+{
+    hand_back_descriptors(line);
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0)
+        return;
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+}
+
 } // namespace
 
 bool serial_is_connected_socket(std::int32_t fd)
@@ -153,8 +175,11 @@ bool serial_is_connected_socket(std::int32_t fd)
            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
 }
 
-const LineBackend STDIO_LINE = {open_stdio, configure_descriptors, hand_back_descriptors};
-const LineBackend SOCKET_LINE = {open_socket, configure_descriptors, hand_back_descriptors};
-const LineBackend TELNET_LINE = {open_telnet, configure_descriptors, hand_back_descriptors};
+const LineBackend STDIO_LINE = {open_stdio, configure_descriptors, hand_back_descriptors,
+                                hang_up_stdio};
+const LineBackend SOCKET_LINE = {open_socket, configure_descriptors, hand_back_descriptors,
+                                 shut_down_socket};
+const LineBackend TELNET_LINE = {open_telnet, configure_descriptors, hand_back_descriptors,
+                                 shut_down_socket};
 
 } // namespace kestrel

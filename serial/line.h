@@ -55,6 +55,9 @@ struct LineBackend {
     void (*configure)(Line& line, const LineSettings& settings);
     // Puts back what open and configure changed and lets go of the line.
     void (*close)(Line& line);
+    // Ends the call, for a line without modem lines, and lets go of the
+    // line as close does.
+    void (*hang_up)(Line& line);
 };
 
 // The settings a terminal line gets: found made raw (HUPCL off, carrier
@@ -66,17 +69,21 @@ bool terminal_has_modem_lines(int fd);
 // Lets queued output leave for a bounded time, then puts settings back.
 void hand_back_terminal(int fd, const termios& settings);
 
-// A device path: a serial port, a USB adapter or a pseudo-terminal.
+// A device path: a serial port, a USB adapter or a pseudo-terminal. Hung up
+// without modem lines, it is closed.
 extern const LineBackend TERMINAL_LINE;
 // "stdio": standard input and output, as boards hand a caller over through a
-// pseudo-terminal.
+// pseudo-terminal. Hung up, they are handed back and /dev/null takes their
+// place: the board owns the connection and gets its caller back.
 extern const LineBackend STDIO_LINE;
 // "fd:N": a connected socket or a terminal on descriptor N, which the door
-// held when it started (anything else fails, saying why).
+// held when it started (anything else fails, saying why). Hung up, a socket
+// is shut down both ways; either is handed back.
 extern const LineBackend SOCKET_LINE;
 // "telnet:N": the same for a telnet socket, which must be a socket.
 extern const LineBackend TELNET_LINE;
-// "tcp:HOST:PORT": a plain socket the door connects to, HOST numeric.
+// "tcp:HOST:PORT": a plain socket the door connects to, HOST numeric. Hung
+// up, it is closed as at the end.
 extern const LineBackend TCP_LINE;
 
 } // namespace kestrel

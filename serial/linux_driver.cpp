@@ -22,15 +22,33 @@ namespace {
 
 LinuxDriverState driver;
 
+// The bytes before it reach the line, and the waits forget the line.
+void finish_with_line()
+{
+    transmit_flush(driver);
+    wait_set_line_begin(nullptr);
+    wait_set_line_fd(-1);
+}
+
 void close_port()
 {
     if (driver.port.state == PortState::open) {
-        transmit_flush(driver);
-        wait_set_line_begin(nullptr);
-        wait_set_line_fd(-1);
+        finish_with_line();
         driver.port.line.backend->close(driver.port.line);
     }
     driver.port = LinuxPort{};
+}
+
+// A line with modem lines hangs up with DTR; any other ends the call as its
+// kind can and is let go.
+void hang_up()
+{
+    if (driver.port.state != PortState::open || driver.port.line.has_modem_lines)
+        return;
+    finish_with_line();
+    driver.port.line.backend->hang_up(driver.port.line);
+    driver.port = LinuxPort{};
+    driver.port.state = PortState::hung_up;
 }
 
 std::int16_t read_modem_status_register()
@@ -197,6 +215,10 @@ std::int16_t write_byte(std::int16_t byte)
 {
     if (driver.port.state == PortState::no_line)
         return SENT;
+    // The call is over: watched, the write gives up as on any lost carrier;
+    // unwatched, the byte goes nowhere.
+    if (driver.port.state == PortState::hung_up)
+        return driver.watch_carrier ? GAVE_UP : SENT;
     if (driver.port.state == PortState::failed || driver.port.stalled)
         return GAVE_UP;
     if (driver.watch_carrier && transmit_hang_up_known(driver)) {
@@ -243,7 +265,7 @@ std::int16_t carrier_lost()
 
 const SerialDriver LINUX_DRIVER = {
     open_port,         close_port,   data_waiting, read_byte,    write_byte,
-    set_carrier_watch, carrier_lost, set_dtr,      modem_status,
+    set_carrier_watch, carrier_lost, set_dtr,      modem_status, hang_up,
 };
 
 } // namespace

@@ -17,6 +17,7 @@ enum class PortState {
     no_line, // port 0 or never opened: writes succeed into nothing
     failed,  // no device, or one that could not be opened: writes give up
     open,
+    hung_up, // the door hung up a line without modem lines: let go, carrier lost
 };
 
 // The transmit buffer, as a FOSSIL driver's: bytes wait here until the line

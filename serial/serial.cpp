@@ -77,6 +77,11 @@ std::int16_t serial_modem_status()
     return driver().modem_status();
 }
 
+void serial_hang_up()
+{
+    driver().hang_up();
+}
+
 void serial_reset()
 {
     serial = SerialState{};

@@ -26,6 +26,8 @@ void serial_set_carrier_watch(std::int16_t mode);
 std::int16_t serial_carrier_lost();
 void serial_set_dtr(std::int16_t on);
 std::int16_t serial_modem_status();
+// The call ended where DTR cannot end it (serial_driver.h).
+void serial_hang_up();
 
 // The limits a wait for the line to take output keeps, as data the door
 // hands down whenever its wait rules may have changed.

@@ -29,6 +29,10 @@ struct SerialDriver {
     std::int16_t (*carrier_lost)();
     void (*set_dtr)(std::int16_t on);
     std::int16_t (*modem_status)();
+    // Ends the call on a line without modem lines, as its kind can (one with
+    // them hangs up with DTR): from then on the carrier reads lost and
+    // nothing written reaches the caller.
+    void (*hang_up)();
 };
 
 } // namespace kestrel

@@ -146,6 +146,6 @@ void close_connection(Line& line)
 
 } // namespace
 
-const LineBackend TCP_LINE = {open_tcp, configure_nothing, close_connection};
+const LineBackend TCP_LINE = {open_tcp, configure_nothing, close_connection, close_connection};
 
 } // namespace kestrel

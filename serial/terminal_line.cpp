@@ -205,6 +205,7 @@ void close_terminal(Line& line)
 
 } // namespace
 
-const LineBackend TERMINAL_LINE = {open_terminal, configure_terminal, close_terminal};
+const LineBackend TERMINAL_LINE = {open_terminal, configure_terminal, close_terminal,
+                                   close_terminal};
 
 } // namespace kestrel

@@ -195,6 +195,8 @@ void transmit_replies(LinuxDriverState& driver, std::string_view replies)
 bool transmit_carrier_absent(LinuxDriverState& driver)
 {
     LinuxPort& port = driver.port;
+    if (port.state == PortState::hung_up)
+        return true;
     if (port.state != PortState::open)
         return false;
     const bool ask =

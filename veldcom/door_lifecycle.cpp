@@ -92,6 +92,10 @@ void door_init()
 
 void hang_up()
 {
+    // A line without modem lines ends the call itself and is lost from here;
+    // with them, dropping DTR ends it. The carrier check in the first pause
+    // then ends the door either way.
+    serial_hang_up();
     serial_set_dtr(0);
     pause_seconds(1);
     serial_set_dtr(1);

@@ -19,8 +19,12 @@ std::string library_banner();
 // Opens the caller's line by the context's settings (door_run calls it):
 // local when there is no caller, a refused rate logged.
 void door_init();
-// Hangs the caller up: DTR dropped and raised twice, a second apart; the
-// next carrier test then ends the door.
+// Hangs the caller up on every line: a socket shut down, standard
+// input/output handed back (the door ends, the board keeps its caller), a
+// device without modem lines closed; then DTR dropped and raised twice, a
+// second apart, which hangs up a modem. The carrier test in the first pause
+// ends the door as a lost carrier; with the watch off the door goes on after
+// three seconds, nothing it writes reaching the caller.
 void hang_up();
 
 } // namespace kestrel

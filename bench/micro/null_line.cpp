@@ -34,7 +34,7 @@ void set_nothing(std::int16_t) {}
 
 const SerialDriver NULL_LINE = {
     open_line,   do_nothing,      nothing_waiting, nothing_waiting, take_byte,
-    set_nothing, nothing_waiting, set_nothing,     nothing_waiting,
+    set_nothing, nothing_waiting, set_nothing,     nothing_waiting, do_nothing,
 };
 
 } // namespace

@@ -82,6 +82,8 @@ const SerialDriver scripted_driver = {
         }
         if (!line.carrier && line.carrier_watch == 1)
             return static_cast<std::int16_t>(0);
+        if (line.hang_ups > 0 && !line.modem_lines)
+            return static_cast<std::int16_t>(1); // into a line that is gone
         if (line.hangup_signal_at_write == static_cast<long>(line.sent.size()))
             raise(SIGHUP);
         if (hung_up_unseen())
@@ -99,6 +101,11 @@ const SerialDriver scripted_driver = {
     },
     [](std::int16_t on) { line.dtr = on; },
     [] { return line.modem_status; },
+    [] {
+        ++line.hang_ups;
+        if (!line.modem_lines)
+            line.carrier = false;
+    },
 };
 
 } // namespace

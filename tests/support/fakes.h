@@ -37,6 +37,10 @@ struct ScriptedLine {
     std::int16_t use_fossil = 0;
     std::int16_t carrier_watch = 0;
     std::int16_t dtr = -1;
+    // A line without modem lines (a socket, stdio) ends the call itself
+    // when hung up: the carrier goes and nothing more is sent.
+    bool modem_lines = true;
+    int hang_ups = 0;
     std::string sent;                   // every byte the caller received
     std::deque<unsigned char> incoming; // bytes the caller will type
     bool carrier = true;

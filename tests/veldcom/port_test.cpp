@@ -13,6 +13,7 @@
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -313,6 +314,57 @@ TEST_F(PortTest, HangUpWithTheWatchOffPausesThreeSecondsAndRaisesDtr)
     EXPECT_NEAR(fake_clock().monotonic - start, 3.0, 0.02);
 }
 
+// A line without modem lines (a socket, standard input/output, a
+// pseudo-terminal) ends the call itself as hang_up begins; the lost carrier
+// then ends the door in the first pause as a dropped DTR does, and with the
+// watch off nothing written after it reaches the caller.
+struct LineHangUpCase {
+    const char* name;
+    bool watch_off;
+    std::int16_t trap;
+    int status; // of hang_up, -1 when it returned
+    bool carrier_message;
+};
+
+TEST_F(PortTest, HangUpEndsTheCallOnALineWithoutModemLines)
+{
+    const LineHangUpCase cases[] = {
+        {"watch on", false, FLAG_OFF, 0, true},
+        {"watch on, trap on", false, FLAG_ON, -1, false},
+        {"watch off", true, FLAG_OFF, -1, false},
+    };
+    for (const LineHangUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_door_state();
+        trapped.clear();
+        set_numbered_error_trap(record_and_continue);
+        open_scripted_line();
+        scripted_line().modem_lines = false;
+        door.trap_events = c.trap;
+        if (c.watch_off)
+            carrier_watch_off();
+        remote_send("bye");
+        const double start = fake_clock().monotonic;
+        EXPECT_EQ(run_door([] {
+                      hang_up();
+                      remote_send("after");
+                  }),
+                  c.status);
+        EXPECT_EQ(scripted_line().hang_ups, 1);
+        EXPECT_EQ(scripted_line().sent, "bye");
+        EXPECT_EQ(screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos,
+                  c.carrier_message);
+        EXPECT_EQ(trapped.empty() ? 0 : trapped.front(), c.trap ? ERR_CARRIER_LOST : 0);
+        const double seconds = fake_clock().monotonic - start;
+        if (c.watch_off) {
+            EXPECT_NEAR(seconds, 3.0, 0.02);
+        } else {
+            EXPECT_LT(seconds, 1.0);
+        }
+        EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
+    }
+}
+
 TEST_F(PortTest, ModemStatusIsTheDriversUnchanged)
 {
     open_scripted_line();
@@ -489,6 +541,7 @@ const SerialDriver stuck_line = {
     [] { return std::int16_t{0}; },
     [](std::int16_t) {},
     [] { return std::int16_t{0}; },
+    [] {},
 };
 
 TEST_F(PortTest, ASendCutShortByAnEndRequestEndsWithoutALogLine)
