@@ -43,8 +43,11 @@ void read_for_line(DropFileKind kind)
         read_door32_sys();
         door.baud_rate = door.caller_baud;
         // Standard input/output, held back while the line was unsettled,
-        // are the sysop's unless they are the caller's.
-        if (door.line_value != "stdio")
+        // are the sysop's unless they are the caller's or the caller is on
+        // a socket (they are then the board daemon's).
+        if (line_is_socket(door.line_value))
+            console_caller_on_socket();
+        else if (door.line_value != "stdio")
             console_stdio_is_not_line();
         return;
     case DropFileKind::door_sys:

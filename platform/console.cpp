@@ -32,16 +32,17 @@ constexpr int UNKNOWN = -1;
 // LAST_PAINT_LIMIT in all.
 constexpr int STALLED_MS = 100;
 constexpr auto LAST_PAINT_LIMIT = std::chrono::seconds(1);
-constexpr std::string_view TERMINAL_DEFAULTS = "\x1b[0m\x1b[?25h";
+constexpr std::string_view DEFAULT_PEN = "\x1b[0m";
+constexpr std::string_view CURSOR_SHOWN = "\x1b[?25h";
 
 ConsoleState console;
 
 // The named line (--line=, KESTREL_LINE) stands for every port; without it,
-// each KESTREL_COM<n>.
-bool line_variable_names_stdio()
+// each KESTREL_COM<n>: whether one of them is of the kind asked.
+bool line_variable_names(bool (*of_kind)(std::string_view value))
 {
     if (std::optional<std::string> line = process_named_line())
-        return *line == "stdio";
+        return of_kind(*line);
     constexpr std::string_view PREFIX = "KESTREL_COM";
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view variable = *entry;
@@ -50,10 +51,15 @@ bool line_variable_names_stdio()
             continue;
         const std::string_view number = variable.substr(PREFIX.size(), equals - PREFIX.size());
         if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos &&
-            variable.substr(equals + 1) == "stdio")
+            of_kind(variable.substr(equals + 1)))
             return true;
     }
     return false;
+}
+
+bool is_stdio(std::string_view value)
+{
+    return value == "stdio";
 }
 
 // Standard output is shared with the board, so it is opened again for the
@@ -114,7 +120,9 @@ std::optional<ConsoleTerminal> choose_terminal(ConsoleChoice choice)
     case ConsoleChoice::from_environment_line_unsettled:
         if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
             return terminal_named(*named);
-        if (console.stdio_held_for_caller)
+        // With the caller on a socket, standard input/output are the
+        // board daemon's, not a sysop's.
+        if (console.stdio_held_for_caller || line_variable_names(line_is_socket))
             return std::nullopt;
         return terminal_on_stdio();
     case ConsoleChoice::standard_io:
@@ -341,11 +349,12 @@ void console_open(ConsoleChoice choice)
     console_close();
     console.stdio_held_for_caller =
         choice == ConsoleChoice::from_environment_line_unsettled ||
-        (choice == ConsoleChoice::from_environment && line_variable_names_stdio());
+        (choice == ConsoleChoice::from_environment && line_variable_names(is_stdio));
     if (console.stdio_held_for_caller)
         process_set_stderr_is_line(true);
     console.chose_stdio = choice == ConsoleChoice::standard_io ||
-                          (choice != ConsoleChoice::none && !process_env("KESTREL_CONSOLE"));
+                          (choice != ConsoleChoice::none && !process_env("KESTREL_CONSOLE") &&
+                           !line_variable_names(line_is_socket));
     std::optional<ConsoleTerminal> terminal = choose_terminal(choice);
     if (!terminal)
         return;
@@ -370,9 +379,18 @@ void console_close()
     if (!console.mirror.open)
         return;
     paint_last_screen();
-    // The sysop's terminal goes back with its own colours and its cursor.
+    // The sysop's terminal goes back with its own colours and its cursor, on
+    // a fresh line below the page: what the shell prints next never shares
+    // a row with the door's screen.
     if (console.mirror.open) {
-        console.mirror.unwritten.append(TERMINAL_DEFAULTS);
+        std::string& out = console.mirror.unwritten;
+        out.append(DEFAULT_PEN);
+        if (console.mirror.painted.rows > 0)
+            append_cursor_position(out, console.mirror.painted.rows, 1);
+        // Column 1 already: LF alone, which the terminal's own output
+        // processing may make CR LF.
+        out.push_back('\n');
+        out.append(CURSOR_SHOWN);
         write_unwritten();
     }
     if (console.mirror.open)
@@ -399,6 +417,13 @@ void console_stdio_is_not_line()
     process_set_stderr_is_line(false);
     if (!process_env("KESTREL_CONSOLE"))
         console_open(ConsoleChoice::standard_io);
+}
+
+void console_caller_on_socket()
+{
+    console.stdio_held_for_caller = false;
+    console.chose_stdio = false;
+    process_set_stderr_is_line(false);
 }
 
 bool console_is_open()

@@ -38,6 +38,10 @@ void console_close();
 // caller become the console, as from_environment would have chosen without
 // the line variable.
 void console_stdio_is_not_line();
+// The caller's line is a socket (a DOOR32.SYS handle): standard
+// input/output held back for a caller are the board daemon's, not a
+// sysop's, so the run has no console unless KESTREL_CONSOLE named one.
+void console_caller_on_socket();
 bool console_is_open();
 // Nobody can see the door: its console was to be standard input/output,
 // which are no terminal (a local run with its output to a file or a pipe).

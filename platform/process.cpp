@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -255,6 +255,11 @@ std::optional<std::string> process_env(const char* name)
     if (value == nullptr)
         return std::nullopt;
     return std::string(value);
+}
+
+bool line_is_socket(std::string_view value)
+{
+    return value.starts_with("fd:") || value.starts_with("telnet:") || value.starts_with("tcp:");
 }
 
 std::optional<std::string> process_named_line()

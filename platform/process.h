@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <termios.h>
@@ -34,6 +35,9 @@ std::optional<std::string> process_env(const char* name);
 // last "--line=VALUE" on the command line (for boards that fill in only
 // arguments), else KESTREL_LINE; nullopt when neither names one.
 std::optional<std::string> process_named_line();
+
+// A line value naming a socket: "fd:N", "telnet:N" or "tcp:HOST:PORT".
+bool line_is_socket(std::string_view value);
 
 // The descriptors open when the door started, the only ones a board can
 // have handed it (a socket, a terminal): noted once at start, before the

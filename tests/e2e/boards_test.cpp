@@ -474,6 +474,26 @@ TEST_F(BoardsTest, ATcpLineThatDoesNotConnectIsALoggedFailure)
         close(fd);
 }
 
+// WWIV 5's socket chains leave the door wwivd's own terminal on standard
+// input/output: with the caller on a socket that is nobody's console. The
+// page is not drawn there and a key typed there ends nothing.
+TEST_F(BoardsTest, WithTheCallerOnASocketTheDaemonsTerminalIsNoConsole)
+{
+    for (const CallerLine line : {CallerLine::socket, CallerLine::telnet_socket, CallerLine::tcp}) {
+        SCOPED_TRACE(static_cast<int>(line));
+        DoorRunOptions run = options(line);
+        run.console_variable = false;
+        run.console_on_stdio = true;
+        DoorProcess door(run);
+        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
+        door.send_console("q");
+        EXPECT_EQ(door.wait_exit(0.3), -1) << "the daemon's terminal ended the caller's door";
+        EXPECT_EQ(door.console_received().find("Node (002)"), std::string::npos)
+            << door.console_received();
+        EXPECT_EQ(door.console_received().find("\u250C"), std::string::npos);
+    }
+}
+
 // A caller on a UTF-8 terminal sees the same box lines as the sysop.
 TEST_F(BoardsTest, AUtf8CallerSeesTheSysopsScreen)
 {

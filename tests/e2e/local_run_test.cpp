@@ -3,6 +3,7 @@
 // no KESTREL_CONSOLE: it says so on standard error and stops at once, status
 // 1, leaving nothing in the node. KESTREL_CONSOLE=none is the sysop's own
 // choice and runs as ever.
+#include "support/caller_terminal.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace kestrel;
 
@@ -83,6 +85,50 @@ TEST_F(LocalRunTest, KestrelConsoleNoneRunsUnseenAsBefore)
     EXPECT_EQ(again.wait_exit(), 0) << again.output();
     EXPECT_EQ(again.output(), "");
     EXPECT_TRUE(fs::exists(scratch.path() / "STATDAT.NET"));
+}
+
+// The sysop's terminal after the door, whichever way it ended: what the shell
+// prints next (40 short lines) starts on a fresh line below the page, in the
+// terminal's own colours, and never shares a row with the door's screen.
+TEST_F(LocalRunTest, TheShellsNextLinesNeverShareARowWithTheDoor)
+{
+    const std::pair<const char*, int> ways_out[] = {
+        {"the sysop's key", 0}, {"SIGTERM", 0}, {"a plain stop", 1}};
+    for (const auto& [way_out, status] : ways_out) {
+        SCOPED_TRACE(way_out);
+        DoorRunOptions run = options(KESTREL_BINARY, false);
+        run.console = true;
+        if (status == 1) // CHAIN.002 missing: the node selection stops plainly
+            run.environment.emplace_back("WWIV_INSTANCE", "2");
+        DoorProcess door(run);
+        if (status == 0) {
+            ASSERT_TRUE(door.wait_for_console("Node (001)")) << door.console_received();
+            if (way_out == std::string("SIGTERM"))
+                kill(door.pid(), SIGTERM);
+            else
+                door.send_console("x");
+        }
+        EXPECT_EQ(door.wait_exit(), status) << door.output();
+
+        CallerTerminal sysop(CallerCharset::utf8);
+        sysop.feed(door.console_received());
+        EXPECT_EQ(sysop.cursor_column(), 1);
+        for (int line = 1; line <= 40; ++line) {
+            const std::string shell_line = "shell line " + std::to_string(line);
+            sysop.feed(shell_line + "\r\n");
+            for (int row = 1; row <= SCREEN_ROWS; ++row) {
+                const std::string text = terminal_row_text(sysop, row);
+                const bool shell_alone =
+                    text.rfind("shell line ", 0) == 0 &&
+                    text.find_first_not_of("0123456789", 11) == std::string::npos;
+                EXPECT_TRUE(text.find("shell line") == std::string::npos || shell_alone)
+                    << "row " << row << ": " << text;
+            }
+        }
+        // The last shell line, as the shell drew it: its own colours.
+        EXPECT_EQ(terminal_row_text(sysop, sysop.cursor_row() - 1), "shell line 40");
+        EXPECT_EQ(sysop.cell(sysop.cursor_row() - 1, 1).attribute, DEFAULT_ATTRIBUTE);
+    }
 }
 
 // make demo: the sample node in the sysop's terminal, as node 1.

@@ -111,8 +111,11 @@ TEST_F(TerminalSafetyTest, TheCallerGetsTheBytesAndTheSysopTheGlyphs)
 
     const std::string& console = door.console_received();
     EXPECT_EQ(first_foreign_sequence(console), "");
+    // The page as the terminal showed it before it was handed back.
+    ASSERT_TRUE(console.ends_with(CONSOLE_HAND_BACK));
     CallerTerminal sysop_terminal(CallerCharset::utf8);
-    sysop_terminal.feed(console);
+    sysop_terminal.feed(
+        std::string_view(console).substr(0, console.size() - CONSOLE_HAND_BACK.size()));
     const auto model = [&snapshot](int row, int column) {
         const auto r = static_cast<std::size_t>(row - 1);
         const auto c = static_cast<std::size_t>(column - 1);

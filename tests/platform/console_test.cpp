@@ -6,6 +6,7 @@
 #include "kestrel/platform/screen.h"
 #include "kestrel/platform/wait.h"
 #include "support/caller_terminal.h"
+#include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/processor_use.h"
@@ -227,9 +228,11 @@ TEST_F(ConsoleTest, TerminalIsRawWhileOpenAndRestoredAtTheEnd)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
-    // The terminal gets its cursor and its own colours back.
+    // The terminal gets its cursor and its own colours back, on a fresh line
+    // below the page (the LF as the terminal's output processing makes it).
     const std::string painted = sysop.painted();
-    EXPECT_EQ(painted.substr(painted.size() - 10), "\x1b[0m\x1b[?25h");
+    ASSERT_GE(painted.size(), CONSOLE_HAND_BACK.size());
+    EXPECT_EQ(painted.substr(painted.size() - CONSOLE_HAND_BACK.size()), CONSOLE_HAND_BACK);
 }
 
 TEST_F(ConsoleTest, SmallTerminalShowsTheTopLeftPartOnly)

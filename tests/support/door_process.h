@@ -40,6 +40,11 @@ enum class CallerLine {
     tcp,
 };
 
+// What a sysop's 25-row terminal receives last: its own colours, the cursor
+// on a fresh line below the page (the LF as a pty's output processing makes
+// it CR LF) and shown.
+constexpr std::string_view CONSOLE_HAND_BACK = "\x1b[0m\x1b[25;1H\r\n\x1b[?25h";
+
 // The descriptor a socket caller is handed over on.
 constexpr int CALLER_SOCKET_FD = 9;
 
