@@ -32,7 +32,7 @@ void caller_types(const std::string& keys)
         scripted_line().incoming.push_back(static_cast<unsigned char>(key));
 }
 
-// The sysop's keys, one at each second from the chat's start; ESC last.
+// The sysop's keys, all there at after seconds of the fake clock.
 std::vector<TimedKey> sysop_types(const std::string& keys, double after = 0.0)
 {
     std::vector<TimedKey> timed;
@@ -57,6 +57,18 @@ std::string row_of(const CallerTerminal& terminal, int row)
     for (int column = 1; column <= 80; ++column)
         text.push_back(static_cast<char>(terminal.cell(row, column).glyph));
     return text;
+}
+
+// A chat in which the sysop types keys, then ESC a second later; the chat
+// screen as the caller's terminal showed it before the repaint.
+void chat_while_sysop_types(const std::string& keys, CallerTerminal& chat_screen)
+{
+    std::vector<TimedKey> timed = sysop_types(keys);
+    timed.push_back({1.0, ESC});
+    timed_keyboard_install(timed);
+    sysop_chat();
+    const std::string& sent = scripted_line().sent;
+    chat_screen.feed(sent.substr(0, sent.rfind(ansi_scroll_region(0, 0))));
 }
 
 class ChatTest : public AnsiLineTest {
@@ -123,13 +135,8 @@ TEST_F(ChatTest, LongLinesWrapAtTheirLastWordBeforeColumn80AndEnterStartsALine)
     while (words.size() < 70)
         words += "word ";
     words += "longer wrapping\rnext";
-    std::vector<TimedKey> keys = sysop_types(words);
-    keys.push_back({1.0, ESC});
-    timed_keyboard_install(keys);
-    sysop_chat();
     CallerTerminal terminal;
-    const std::string& sent = scripted_line().sent;
-    terminal.feed(sent.substr(0, sent.rfind(ansi_scroll_region(0, 0))));
+    chat_while_sysop_types(words, terminal);
     // 77 characters stay; "wr" reached column 79 and went on with its word.
     EXPECT_EQ(row_of(terminal, 2), words.substr(0, 77) + std::string(3, ' '));
     EXPECT_EQ(row_of(terminal, 3).substr(0, 9), "wrapping ");
@@ -142,13 +149,8 @@ TEST_F(ChatTest, AFullScreenScrollsUnderTheTitle)
     std::string lines;
     for (int line = 1; line <= 30; ++line)
         lines += "line " + std::to_string(line) + "\r";
-    std::vector<TimedKey> keys = sysop_types(lines);
-    keys.push_back({1.0, ESC});
-    timed_keyboard_install(keys);
-    sysop_chat();
     CallerTerminal terminal;
-    const std::string& sent = scripted_line().sent;
-    terminal.feed(sent.substr(0, sent.rfind(ansi_scroll_region(0, 0))));
+    chat_while_sysop_types(lines, terminal);
     EXPECT_NE(row_of(terminal, 1).find(CHAT_TITLE), std::string::npos);
     EXPECT_EQ(row_of(terminal, 23).substr(0, 8), "line 30 ");
     EXPECT_EQ(row_of(terminal, 2).substr(0, 8), "line 9  ");
