@@ -34,6 +34,7 @@ constexpr std::string_view USAGE =
     "  KESTREL_COM<n>          the line behind port n (COM1-COM4: /dev/ttyS0-3)\n"
     "  KESTREL_CONSOLE         the sysop's terminal, or none\n"
     "  KESTREL_CALLER_CHARSET  utf-8 for callers on UTF-8 terminals\n"
+    "  KESTREL_IDLE_MINUTES    minutes without a key that end the call (0: never)\n"
     "  KESTREL_SCREEN_DUMP     a file that receives the sysop's screen at the end\n"
     "\n"
     "Files: quotes.txt is read from the working directory, NETWORKS.DAT from the\n"
