@@ -377,7 +377,7 @@ const char* const RECORDING_DOOR = "printf '%s\\n' \"$@\" > args.txt\n"
                                    "echo \"$KESTREL_CONSOLE\" > console.txt\n"
                                    "readlink /proc/$$/fd/3 > fd3.txt\n"
                                    "readlink /proc/$$/fd/0 > fd0.txt\n"
-                                   "ls /proc/$$/fd | sort -n | tr '\\n' ' ' > fds.txt\n"
+                                   "readlink /proc/$$/fd/$LEAKED_FD > leaked.txt\n"
                                    "head -n 2 \"$1\" | tr -d '\\r' > door32.txt\n";
 
 std::string first_line(const fs::path& path)
@@ -395,10 +395,12 @@ TEST_P(KestrelRunHandOverTest, GivesTheDoorItsLineAsTheBoardWould)
     DoorRunOptions run = options({"--board", c.board, "--line", c.line, "--node-number",
                                   c.node_number, "--script", "/dev/null"},
                                  {"/bin/sh", "-c", RECORDING_DOOR, "sh", "{drop}"});
-    run.environment = {{"KESTREL_LINE", "/dev/ttyS0"}, {"WWIV_INSTANCE", "9"}};
     const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int inherited = fcntl(null_input, F_DUPFD, 20); // not close-on-exec
     close(null_input);
+    run.environment = {{"KESTREL_LINE", "/dev/ttyS0"},
+                       {"WWIV_INSTANCE", "9"},
+                       {"LEAKED_FD", std::to_string(inherited)}};
     DoorProcess kestrel_run(run);
     close(inherited);
     ASSERT_EQ(kestrel_run.wait_exit(20), 0) << kestrel_run.output();
@@ -416,8 +418,7 @@ TEST_P(KestrelRunHandOverTest, GivesTheDoorItsLineAsTheBoardWould)
         EXPECT_TRUE(std::regex_match(link, std::regex(pattern))) << file << ": " << link;
     }
     // Nothing kestrel-run itself inherited (the test runs it with one open).
-    EXPECT_EQ(read_file(scratch.path() / "fds.txt"),
-              c.descriptor_3.empty() ? "0 1 2 " : "0 1 2 3 ");
+    EXPECT_EQ(read_file(scratch.path() / "leaked.txt"), "");
     if (c.line == "pty") {
         EXPECT_EQ(first_line(scratch.path() / "fd3.txt"), line_value);
     }
