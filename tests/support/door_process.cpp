@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,6 +341,12 @@ void DoorProcess::hang_up_caller()
     if (connection_ >= 0)
         close(connection_);
     connection_ = -1;
+}
+
+bool DoorProcess::caller_at_end_of_file() const
+{
+    char byte = 0;
+    return caller_fd() >= 0 && recv(caller_fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void DoorProcess::hang_up_console()

@@ -132,6 +132,9 @@ public:
     // The caller hangs up: the pseudo-terminal's master or the socket's end
     // is closed.
     void hang_up_caller();
+    // The caller's socket end reads end of file: the door shut the call
+    // down (the test holds a board's copy of an inherited socket).
+    bool caller_at_end_of_file() const;
     // The sysop's terminal goes away: its master is closed.
     void hang_up_console();
 
