@@ -53,6 +53,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/node/quotes.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
+# WWIV 5's chain for UTF-8 callers, too long for the chain editor's 79
+# characters as a command line.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/kestrel-utf8
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
 kestrel_install_package_docs(door kestrel)
 kestrel_install_package_docs(dev kestrel-dev)
 # kestrel-run, to try and test a door without a board, goes with the library

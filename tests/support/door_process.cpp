@@ -106,8 +106,11 @@ std::u32string decode_utf8(const std::string& text)
 
 DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
 {
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin",
-                                            "KESTREL_SCREEN_DUMP=" + snapshot_path().string()};
+    std::vector<std::string> environment = {"KESTREL_SCREEN_DUMP=" + snapshot_path().string()};
+    // The board's own PATH when the test gives one.
+    if (std::none_of(options_.environment.begin(), options_.environment.end(),
+                     [](const auto& variable) { return variable.first == "PATH"; }))
+        environment.push_back("PATH=/usr/bin:/bin");
     if (const char* tz = std::getenv("TZ"))
         environment.push_back(std::string("TZ=") + tz);
     const bool on_socket = options_.caller_line == CallerLine::socket ||
