@@ -159,6 +159,17 @@ protected:
         return run;
     }
 
+    // What a caller on a socket handed over (fd:N) receives up to the prompt.
+    std::string page_on_a_raw_socket()
+    {
+        DoorProcess door(options(CallerLine::socket));
+        door.wait_for_caller(PAGE_PROMPT_END);
+        door.send_caller("x");
+        EXPECT_EQ(door.wait_exit(), 0);
+        return door.caller_received().substr(0, door.caller_received().find(PAGE_PROMPT_END) +
+                                                    std::string(PAGE_PROMPT_END).size());
+    }
+
     ScratchDir scratch;
 };
 
@@ -352,14 +363,8 @@ TEST_F(BoardsTest, ASocketCallerHangingUpOrSigtermEndsTheDoor)
 
 TEST_F(BoardsTest, ATelnetCallerNegotiatesAndGetsThePageIntact)
 {
-    std::string raw_page;
-    {
-        DoorProcess door(options(CallerLine::socket));
-        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
-        raw_page = door.caller_received();
-        door.send_caller("x");
-        ASSERT_EQ(door.wait_exit(), 0);
-    }
+    const std::string raw_page = page_on_a_raw_socket();
+    ASSERT_NE(raw_page.find(PAGE_PROMPT_END), std::string::npos);
     DoorProcess door(options(CallerLine::telnet_socket));
     ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
     // The door started no negotiation of its own.
@@ -400,14 +405,8 @@ TEST_F(BoardsTest, ATelnetCallersKeyEndsThePage)
 // as on a socket handed over, both ways.
 TEST_F(BoardsTest, ATcpLineCarriesThePageAsAHandedOverSocketDoes)
 {
-    std::string raw_page;
-    {
-        DoorProcess door(options(CallerLine::socket));
-        ASSERT_TRUE(door.wait_for_caller(PAGE_PROMPT_END)) << door.caller_received();
-        raw_page = door.caller_received();
-        door.send_caller("x");
-        ASSERT_EQ(door.wait_exit(), 0);
-    }
+    const std::string raw_page = page_on_a_raw_socket();
+    ASSERT_NE(raw_page.find(PAGE_PROMPT_END), std::string::npos);
     for (const char* host : {"127.0.0.1", "[::1]"}) {
         SCOPED_TRACE(host);
         DoorRunOptions run = options(CallerLine::tcp);
