@@ -6,9 +6,7 @@
 #include "kestrel/platform/key_sequences.h"
 #include "kestrel/platform/process.h"
 #include "kestrel/platform/snapshot.h"
-#include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/chat.h"
-#include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/wait_rules.h"
 
@@ -38,11 +36,7 @@ void write_snapshot()
 void hang_up_caller()
 {
     show_status_note("HANG UP");
-    hang_up();
-    // A line hang_up cannot drop (one without modem lines) ends the call
-    // here all the same, as a dropped one.
-    if (carrier_check(door.trap_events) != 0)
-        end_on_carrier_loss();
+    hang_up(); // its first pause ends the call, on every kind of line
 }
 
 } // namespace

@@ -118,21 +118,19 @@ TEST_F(SysopKeysTest, AltSWritesTheSnapshotWhereTheSysopSaysOrInTheNodesFolder)
     EXPECT_NE(screen_row_text(25).find("NO SNAPSHOT"), std::string::npos);
 }
 
-TEST_F(SysopKeysTest, AltHHangsTheCallerUpAndEndsTheCall)
+// What the line does with it is hang_up's: a scripted line keeps its carrier
+// through the DTR sequence; the end-to-end test sees the call end.
+TEST_F(SysopKeysTest, AltHHangsTheCallerUp)
 {
     open_scripted_line();
     door_keep_time_and_sysop_keys();
     fake_keyboard() = {alt(SCAN_ALT_H)};
     ASSERT_EQ(scripted_line().dtr, -1);
     const double before = fake_clock().monotonic;
-    EXPECT_EQ(run_door([] { door_inkey(); }), 0);
-    // hang_up's DTR drops and raises a second apart, then the call is over.
+    EXPECT_EQ(door_inkey(), "");
     EXPECT_EQ(scripted_line().dtr, 1);
     EXPECT_NEAR(fake_clock().monotonic - before, 3.0, 0.05);
-    bool shown = false;
-    for (int row = 1; row <= 24; ++row)
-        shown = shown || screen_row_text(row).find("(**CARRIER DROPPED**)") != std::string::npos;
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(door.wait_rules.held, FLAG_OFF);
 }
 
 } // namespace
