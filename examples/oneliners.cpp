@@ -94,10 +94,8 @@ void show_line(const std::string& line)
 
 void show_wall(const std::string& wall_path)
 {
-    if (door.ansi_enabled) {
+    if (door.ansi_enabled)
         door_cls();
-        door_locate(1, 1);
-    }
     door_print(centre_text(COLOUR_WHITE_ON_BLUE + " The One-Liners Wall " + COLOUR_GREY));
     door_newlines(2);
     const std::deque<std::string> lines = last_lines(wall_path);
