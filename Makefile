@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
-KESTREL := $(BUILD)/statsdoor/kestrel
+KESTREL := $(BUILD)/kestrel/statsdoor/kestrel
 BENCH_BUILD ?= $(BUILD)-bench
 # The Debian packages' own build: /usr, no tests, Debian's hardened flags.
 DEB_BUILD ?= $(BUILD)-deb

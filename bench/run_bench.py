@@ -182,7 +182,7 @@ class Door:
     small environment, standard input from /dev/null."""
 
     def __init__(self, build_dir, node):
-        self.kestrel = os.path.join(build_dir, "statsdoor", "kestrel")
+        self.kestrel = os.path.join(build_dir, "kestrel", "statsdoor", "kestrel")
         self.text_file_bench = os.path.join(build_dir, "bench", "text_file_bench")
         self.byte_cat = os.path.join(build_dir, "bench", "byte_cat")
         self.idle_floor = os.path.join(build_dir, "bench", "idle_floor")

@@ -1,6 +1,6 @@
 # The door library as door authors outside this tree use it, installed as
 # the `dev` component (packaging splits it off): the headers under
-# include/kestrel with door.h on top, the static libraries as
+# include/kestrel with door.h on top (the tree's kestrel/ folder), the static libraries as
 # libkestrel_<layer>.a, kestrel.pc for pkg-config and the CMake package
 # Kestrel (target Kestrel::door).
 include(GNUInstallDirs)
@@ -17,11 +17,11 @@ foreach(layer IN LISTS KESTREL_LIBRARY_LAYERS)
   string(APPEND KESTREL_LINK_LIBRARIES " -lkestrel_${layer}")
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/kestrel/door.h
+install(FILES ${PROJECT_SOURCE_DIR}/kestrel/door.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev)
 kestrel_layer_folders(KESTREL_HEADER_FOLDERS ${KESTREL_LIBRARY_LAYERS})
 foreach(folder IN LISTS KESTREL_HEADER_FOLDERS)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/kestrel/${folder}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev
           FILES_MATCHING PATTERN "*.h")
 endforeach()

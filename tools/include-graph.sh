@@ -17,7 +17,7 @@ if [ "${1:-}" = --check ]; then
     check=true
     shift
 fi
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../kestrel"
 if [ $# -eq 0 ]; then
     set -- $(git ls-files '*.cpp' '*.h' | xargs sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"kestrel/\([a-z_]*\)/.*|\1|p' | sort -u)
 fi

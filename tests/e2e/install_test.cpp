@@ -43,7 +43,7 @@ std::vector<std::string> installed_paths_in_man_page()
 // make install DESTDIR=... PREFIX=/opt/kestrel does; the prefix in the stage.
 fs::path install_into(const ScratchDir& stage)
 {
-    const fs::path build = fs::path(KESTREL_BINARY).parent_path().parent_path();
+    const fs::path build = KESTREL_BUILD_DIR;
     const std::string command = "DESTDIR='" + stage.path().string() + "' cmake --install '" +
                                 build.string() + "' --prefix /opt/kestrel >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
