@@ -222,7 +222,7 @@ void take_last_output(Call& call)
 
 bool ended(Call& call)
 {
-    if (call.door.ended)
+    if (call.door.exited)
         return true;
     if (!door_ended(call.door))
         return false;
@@ -257,14 +257,11 @@ void end_door(Call& call)
     hang_up(call);
     if (ended(call))
         return;
-    kill(call.door.pid, SIGHUP);
+    signal_door(call.door, SIGHUP);
     if (wait_for_end(call, END_GRACE_SECONDS))
         return;
-    kill(call.door.pid, SIGKILL);
-    int status = 0;
-    waitpid(call.door.pid, &status, 0);
-    call.door.ended = true;
-    call.door.status = 128 + SIGKILL;
+    signal_door(call.door, SIGKILL);
+    reap_door(call.door);
 }
 
 bool screen_shows(const CallerTerminal& terminal, const std::string& text)
@@ -315,7 +312,7 @@ std::optional<std::string> play_step(Call& call, const Step& step)
         return wait_step(call, step);
     case StepKind::type:
         settle(call);
-        if (call.door.ended || call.hung_up)
+        if (call.door.exited || call.hung_up)
             return std::string(call.hung_up ? "the caller had hung up" : "the door had ended");
         type_keys(call, step.text);
         return std::nullopt;
@@ -427,15 +424,16 @@ int play_call(const RunOptions& options, CallerLine& line, DoorChild& door, Reco
         if (call.hung_up && !wait_for_end(call, END_GRACE_SECONDS))
             end_door(call);
     }
-    const bool ran_out = call.timed_out && !call.door.ended;
+    const bool ran_out = call.timed_out && !call.door.exited;
     if (ran_out)
         end_door(call);
+    reap_door(door); // and what is left of its process group
     restore(user);
     if (options.screen)
         write_screen(call.terminal, *options.screen);
     if (call.recordings.cast)
         call.recordings.cast->flush();
-    std::cerr << door.output_text;
+    std::cerr << door_output_report(door);
     if (ran_out && steps_passed) {
         std::cerr << "kestrel-run: the door still ran after " << timeout
                   << " s (--timeout): it was hung up and sent SIGHUP\n";

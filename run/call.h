@@ -3,7 +3,6 @@
 #pragma once
 
 #include "run/caller_line.h"
-#include "run/door_launch.h"
 #include "run/recordings.h"
 #include "run/run_options.h"
 #include "run/script.h"

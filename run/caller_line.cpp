@@ -87,11 +87,14 @@ void open_caller_line(LineKind kind, CallerLine& line)
         set_non_blocking(line.sockets->caller_end());
 }
 
-int door_end_of(const CallerLine& line)
+DoorLine door_end_of(const CallerLine& line)
 {
     if (line.pty)
-        return line.pty->slave();
-    return line.sockets ? line.sockets->door_end() : -1;
+        return {line.kind == LineKind::stdio ? HandOver::terminal : HandOver::handle,
+                line.pty->slave()};
+    if (line.sockets)
+        return {HandOver::handle, line.sockets->door_end()};
+    return {};
 }
 
 int caller_end_of(const CallerLine& line)

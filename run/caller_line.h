@@ -1,7 +1,7 @@
 // The caller's line kestrel-run gives the door, and its own end of it.
 #pragma once
 
-#include "run/board_drop_files.h"
+#include "board/board_side.h"
 #include "run/pty_pair.h"
 #include "run/run_options.h"
 #include "run/stream_sockets.h"
@@ -10,10 +10,6 @@
 #include <string>
 
 namespace kestrel {
-
-// The descriptor a door inherits its line on (pty, socket, telnet), as a
-// board's fork hands over the caller's socket.
-constexpr int LINE_HANDLE = 3;
 
 struct CallerLine {
     LineKind kind = LineKind::pty;
@@ -28,8 +24,8 @@ struct CallerLine {
 // Throws std::runtime_error when the system gives no pty or socket.
 void open_caller_line(LineKind kind, CallerLine& line);
 // The end the door inherits: at LINE_HANDLE, or as standard input, output
-// and error for stdio; -1 for tcp.
-int door_end_of(const CallerLine& line);
+// and error for stdio; none for tcp.
+DoorLine door_end_of(const CallerLine& line);
 // kestrel-run's end, -1 while a tcp door has not connected or once hung up.
 int caller_end_of(const CallerLine& line);
 // A tcp door's connection, when one is waiting.

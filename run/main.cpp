@@ -1,14 +1,12 @@
 // kestrel-run [options] -- DOOR [ARGS...]: a door run as a board runs it,
 // with the user or a script as its caller.
 #include "run/call.h"
-#include "run/node_folder.h"
 
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestrel;
@@ -18,7 +16,6 @@ namespace {
 constexpr int STATUS_USAGE = 2;
 constexpr int STATUS_NOT_STARTED = 126;
 constexpr int STATUS_NOT_FOUND = 127;
-const std::string DROP_PLACEHOLDER = "{drop}";
 
 int usage_error(const std::string& error)
 {
@@ -26,25 +23,15 @@ int usage_error(const std::string& error)
     return STATUS_USAGE;
 }
 
-// {drop} in ARGS is the drop file's path; without it the path comes last.
-// The line is named last, as boards that fill in only arguments name it, so
-// that no door opens a serial port of the machine.
-std::vector<std::string> door_command(const RunOptions& options, const NodeFolder& node,
-                                      const CallerLine& line)
+// A board with no networks still has the file; --networks gives one with some.
+std::string networks_dat(const RunOptions& options)
 {
-    std::vector<std::string> command = options.door_command;
-    bool placed = false;
-    for (std::size_t i = 1; i < command.size(); ++i) {
-        for (std::size_t at = command[i].find(DROP_PLACEHOLDER); at != std::string::npos;
-             at = command[i].find(DROP_PLACEHOLDER, at)) {
-            command[i].replace(at, DROP_PLACEHOLDER.size(), node.drop_file.string());
-            placed = true;
-        }
-    }
-    if (!placed)
-        command.push_back(node.drop_file.string());
-    command.push_back("--line=" + line.value);
-    return command;
+    if (!options.networks)
+        return {};
+    std::ifstream file(*options.networks, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + options.networks->string());
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // What the board sets, and no leftover of the user's own that would say
@@ -82,23 +69,28 @@ int run(const RunOptions& options, const Script& script)
         open_recordings(recordings, options.bytes, options.cast,
                         "kestrel-run " + options.door_command[0]);
         open_caller_line(options.line, line);
-        node = prepare_node(options, line);
+        node = open_node_folder(options.node_directory);
+        write_board_files(node, options.board, options.caller, line.door32,
+                          networks_dat(options));
     } catch (const std::exception& failure) {
         std::cerr << "kestrel-run: " << failure.what() << "\n";
+        clear_node_folder(node);
         return STATUS_NOT_STARTED;
     }
-    DoorChild door = start_door(door_command(options, node, line),
-                                door_environment(board_environment(options, line)), line);
+    // The line is named last, as boards that fill in only arguments name it,
+    // so that no door opens a serial port of the machine.
+    DoorChild door = start_door(
+        {door_arguments(options.door_command, node.drop_file, node.directory, line.value),
+         door_environment(board_environment(options, line)), std::nullopt, door_end_of(line)});
     int status = STATUS_NOT_FOUND;
     if (door.failure.empty()) {
         const bool interactive = !options.keys && !options.script && isatty(STDIN_FILENO) != 0;
         status = play_call(options, line, door, recordings, script, interactive);
     } else {
         std::cerr << "kestrel-run: cannot run " << door.failure << "\n";
-        if (door.pid > 0)
-            waitpid(door.pid, nullptr, 0);
     }
-    clear_node(node, options.keep);
+    if (!options.keep)
+        clear_node_folder(node);
     if (options.keep)
         std::cerr << "kestrel-run: the node folder is kept: " << node.directory.string() << "\n";
     return status;

@@ -1,7 +1,7 @@
 // kestrel-run's command line: kestrel-run [options] -- DOOR [ARGS...]
 #pragma once
 
-#include "run/board_drop_files.h"
+#include "board/board_side.h"
 #include "run/caller_terminal.h"
 
 #include <filesystem>

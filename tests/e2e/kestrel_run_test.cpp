@@ -514,5 +514,30 @@ TEST_F(KestrelRunInteractiveTest, TheUserIsTheCallerUntilHeHangsUp)
     expect_untouched(*kestrel_run.console_terminal());
 }
 
+// A --node folder holding a link where the drop file goes: kestrel-run says
+// so and starts no door, the file outside is untouched, and nothing of the
+// folder's own is taken away.
+using KestrelRunNodeTest = KestrelRunFixture;
+
+TEST_F(KestrelRunNodeTest, RefusesALinkInTheNodeFolderAndLeavesTheFolderAsItWas)
+{
+    fs::create_directories(node() / "data");
+    write_file(scratch.path() / "outside.txt", "outside");
+    fs::create_symlink(scratch.path() / "outside.txt", node() / "chain.txt");
+    write_file(node() / "data/NETWORKS.DAT", "the board's own");
+    DoorRunOptions run = options({"--script", "/dev/null"}, {"/bin/sh", "-c", "touch ran"});
+    run.arguments.erase(run.arguments.begin() + 2); // without --keep
+    DoorProcess kestrel_run(run);
+    EXPECT_EQ(kestrel_run.wait_exit(10), 126);
+    EXPECT_NE(kestrel_run.output().find("kestrel-run: " + (node() / "chain.txt").string() +
+                                        ": something is there already"),
+              std::string::npos)
+        << kestrel_run.output();
+    EXPECT_EQ(read_file(scratch.path() / "outside.txt"), "outside");
+    EXPECT_TRUE(fs::is_symlink(node() / "chain.txt"));
+    EXPECT_EQ(read_file(node() / "data/NETWORKS.DAT"), "the board's own");
+    EXPECT_FALSE(fs::exists(scratch.path() / "ran"));
+}
+
 } // namespace
 } // namespace kestrel

@@ -1,7 +1,7 @@
 #include "support/door_process.h"
 
 #include "kestrel/platform/glyphs.h"
-#include "run/c_strings.h"
+#include "board/board_side.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the report a reader gives when its file is missing.
 #pragma once
 
-#include "run/board_drop_files.h"
+#include "board/board_side.h"
 
 #include <cstddef>
 #include <functional>

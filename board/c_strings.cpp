@@ -1,4 +1,4 @@
-#include "run/c_strings.h"
+#include "board/board_side.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 // real boards wrote (tests/fixtures/dropfiles), line ends included: only the
 // lines that hold this caller's own values may differ, and they must hold
 // exactly those.
-#include "run/board_drop_files.h"
+#include "board/board_side.h"
 #include "support/case_names.h"
 #include "support/door_test.h"
 

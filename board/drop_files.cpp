@@ -1,4 +1,4 @@
-#include "run/board_drop_files.h"
+#include "board/board_side.h"
 
 #include <cstdio>
 
