@@ -12,25 +12,38 @@
 # and, through what it links, the roots of the layers below it, so an include
 # of a higher layer's header (statsdoor/ from platform/, veldcom/ from
 # serial/) is a missing file and fails the build.
+#
+# A layer's public headers (its folder's own, not those under internal/)
+# are its HEADERS file set, which is what gets installed; they are named
+# through the include root, so the set adds no other include path.
 function(kestrel_layer_headers layer)
   set(root ${CMAKE_BINARY_DIR}/layer_include/${layer})
   set(headers "")
+  set(public_headers "")
   foreach(entry IN LISTS ARGN)
     set(link ${root}/kestrel/${entry})
     get_filename_component(parent ${link} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/kestrel/${entry} ${link} SYMBOLIC)
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/kestrel/${entry})
-      file(GLOB entry_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/kestrel
+      file(GLOB entry_public CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/kestrel
            ${PROJECT_SOURCE_DIR}/kestrel/${entry}/*.h)
-      list(APPEND headers ${entry_headers})
+      file(GLOB entry_internal CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/kestrel
+           ${PROJECT_SOURCE_DIR}/kestrel/${entry}/internal/*.h)
+      list(APPEND headers ${entry_public} ${entry_internal})
+      list(APPEND public_headers ${entry_public})
     else()
       list(APPEND headers ${entry})
+      if(NOT entry MATCHES "/internal/")
+        list(APPEND public_headers ${entry})
+      endif()
     endif()
   endforeach()
   list(TRANSFORM headers PREPEND kestrel/)
   list(SORT headers)
-  target_include_directories(${layer} PUBLIC ${root})
+  list(TRANSFORM public_headers PREPEND ${root}/kestrel/)
+  target_include_directories(${layer} PUBLIC $<BUILD_INTERFACE:${root}>)
+  target_sources(${layer} PUBLIC FILE_SET HEADERS BASE_DIRS ${root} FILES ${public_headers})
   set_property(TARGET ${layer} PROPERTY KESTREL_LAYER_HEADERS ${headers})
   set_property(GLOBAL APPEND PROPERTY KESTREL_LAYERS ${layer})
 endfunction()

@@ -1,8 +1,8 @@
 # The door library as door authors outside this tree use it, installed as
 # the `dev` component (packaging splits it off): the headers under
-# include/kestrel with door.h on top (the tree's kestrel/ folder), the static libraries as
-# libkestrel_<layer>.a, kestrel.pc for pkg-config and the CMake package
-# Kestrel (target Kestrel::door).
+# include/kestrel with door.h on top (the public headers of the tree's
+# kestrel/ folder), the static libraries as libkestrel_<layer>.a, kestrel.pc
+# for pkg-config and the CMake package Kestrel (target Kestrel::door).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,35 +10,38 @@ include(CMakePackageConfigHelpers)
 # it calls (cmake/layers.cmake reads them from the links).
 kestrel_layers_below(statsdoor KESTREL_LIBRARY_LAYERS)
 
+# Kestrel::door, what a door links: the library's layers and C++20.
+add_library(door INTERFACE)
+target_link_libraries(door INTERFACE doormdm)
+target_compile_features(door INTERFACE cxx_std_20)
+
+# Each layer with its public headers (its HEADERS file set); the internal
+# ones stay in the tree.
 set(KESTREL_LINK_LIBRARIES "")
 foreach(layer IN LISTS KESTREL_LIBRARY_LAYERS)
-  set_target_properties(${layer} PROPERTIES OUTPUT_NAME kestrel_${layer})
-  install(TARGETS ${layer} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  set_target_properties(${layer} PROPERTIES OUTPUT_NAME kestrel_${layer}
+                                            EXPORT_NAME layer_${layer})
+  install(TARGETS ${layer} EXPORT KestrelTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+          FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
   string(APPEND KESTREL_LINK_LIBRARIES " -lkestrel_${layer}")
 endforeach()
+install(TARGETS door EXPORT KestrelTargets COMPONENT dev)
 
-install(FILES ${PROJECT_SOURCE_DIR}/kestrel/door.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev)
-kestrel_layer_folders(KESTREL_HEADER_FOLDERS ${KESTREL_LIBRARY_LAYERS})
-foreach(folder IN LISTS KESTREL_HEADER_FOLDERS)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/kestrel/${folder}
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrel COMPONENT dev
-          FILES_MATCHING PATTERN "*.h")
-endforeach()
-
-# Both files find the prefix from where they lie, so the tree can move.
+# pkg-config's file finds the prefix from where it lies, so the tree can move
+# (the CMake package does so by itself).
 set(KESTREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(KESTREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestrel)
 file(RELATIVE_PATH KESTREL_PREFIX_FROM_PKGCONFIG /prefix/${KESTREL_PKGCONFIG_DIR} /prefix)
-file(RELATIVE_PATH KESTREL_PREFIX_FROM_CMAKE /prefix/${KESTREL_CMAKE_DIR} /prefix)
 string(REGEX REPLACE "/$" "" KESTREL_PREFIX_FROM_PKGCONFIG ${KESTREL_PREFIX_FROM_PKGCONFIG})
-string(REGEX REPLACE "/$" "" KESTREL_PREFIX_FROM_CMAKE ${KESTREL_PREFIX_FROM_CMAKE})
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/kestrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kestrel.pc DESTINATION ${KESTREL_PKGCONFIG_DIR} COMPONENT dev)
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/KestrelConfig.cmake.in
-               ${PROJECT_BINARY_DIR}/KestrelConfig.cmake @ONLY)
+install(EXPORT KestrelTargets NAMESPACE Kestrel:: DESTINATION ${KESTREL_CMAKE_DIR} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KestrelConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/KestrelConfig.cmake
+                              INSTALL_DESTINATION ${KESTREL_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KestrelConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KestrelConfig.cmake

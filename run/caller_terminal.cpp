@@ -1,6 +1,6 @@
 #include "run/caller_terminal.h"
 
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 
 #include <iomanip>
 

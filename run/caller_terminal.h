@@ -2,7 +2,7 @@
 // back in PC terms (each cell's glyph and PC attribute) and as text.
 #pragma once
 
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <cstdint>
 #include <ostream>

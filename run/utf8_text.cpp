@@ -1,6 +1,6 @@
 #include "run/utf8_text.h"
 
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 
 namespace kestrel {
 

@@ -4,8 +4,9 @@
 # examples/oneliners.cpp) and a door with folders and function names of its
 # own like the library's (tests/installed/own_headers) built against it with
 # pkg-config and with find_package(Kestrel); each example build run end to
-# end by its door tests, the other door run on the sample node; and door.h
-# under C++17 stopping with its one message.
+# end by its door tests, the other door run on the sample node; door.h
+# under C++17 stopping with its one message; and a door calling one of the
+# library's internal names (tests/installed/misuse) failing to build.
 #
 #   tools/check-installed-library.sh BUILD_DIR
 set -eu
@@ -52,6 +53,29 @@ if ! grep -m1 'error' "$scratch/c++17.txt" | grep -q 'needs C++20'; then
     cat "$scratch/c++17.txt" >&2
     exit 1
 fi
+
+# Only the public headers are installed, and none of them declares the
+# library's plumbing: a door that calls it does not compile, for that name.
+if find "$prefix/include" -path '*/internal/*' | grep -q .; then
+    echo "internal headers were installed:" >&2
+    find "$prefix/include" -path '*/internal/*' >&2
+    exit 1
+fi
+grep -v '^#' "$source_dir/tests/installed/misuse/internal_names.txt" | while read -r call; do
+    name=${call%%(*}
+    printf '#include <kestrel/door.h>\nusing namespace kestrel;\nint main() { %s; }\n' "$call" \
+        >"$scratch/misuse.cpp"
+    # shellcheck disable=SC2086
+    if LC_ALL=C g++ -std=c++20 -fsyntax-only $cflags "$scratch/misuse.cpp" 2>"$scratch/misuse.txt"; then
+        echo "a door calling $call compiled against the installed library" >&2
+        exit 1
+    fi
+    if ! grep -q "'$name' was not declared" "$scratch/misuse.txt"; then
+        echo "a door calling $call failed, but not for want of $name:" >&2
+        cat "$scratch/misuse.txt" >&2
+        exit 1
+    fi
+done
 
 for build_kind in pkg-config cmake; do
     doors=$scratch/$build_kind

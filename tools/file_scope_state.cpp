@@ -429,9 +429,10 @@ std::string module_of(const std::string& file)
     return file.substr(0, file.rfind('.'));
 }
 
+// The layer's folder: its internal/ headers are the folder's too.
 std::string folder_of(const std::string& file)
 {
-    return file.substr(0, file.rfind('/'));
+    return file.substr(0, file.find('/'));
 }
 
 // Why a finding is not allowed, or "" when it is.
@@ -468,7 +469,7 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i)
-        for (const auto& entry : fs::directory_iterator(root / argv[i])) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / argv[i])) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".cpp" || extension == ".h")
                 files.push_back(fs::relative(entry.path(), root).generic_string());

@@ -1,6 +1,6 @@
 #include "bench/micro/drained_pty.h"
 
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,9 @@
 #include "bench/micro/sample_texts.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/doormdm/internal/door_context.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/veldcom/internal/local_ansi.h"
 #include "kestrel/veldcom/local_ansi.h"
 
 #include <benchmark/benchmark.h>

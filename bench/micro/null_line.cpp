@@ -1,9 +1,11 @@
 #include "bench/micro/null_line.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/doormdm/internal/door_context.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_lifecycle.h"
+#include "kestrel/veldcom/internal/local_ansi.h"
 #include "kestrel/veldcom/local_ansi.h"
 
 namespace kestrel {

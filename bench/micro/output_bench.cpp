@@ -4,8 +4,8 @@
 #include "bench/micro/sample_texts.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/output.h"
 

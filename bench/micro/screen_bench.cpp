@@ -3,8 +3,8 @@
 #include "bench/micro/drained_pty.h"
 #include "bench/micro/sample_texts.h"
 
-#include "kestrel/platform/console.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <benchmark/benchmark.h>
 

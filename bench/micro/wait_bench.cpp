@@ -3,9 +3,10 @@
 #include "bench/micro/drained_pty.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/console.h"
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/doormdm/internal/door_context.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"

@@ -1,10 +1,11 @@
 #include "kestrel/doormdm/door32_sys.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/doormdm/drop_file.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/doormdm/internal/door32_sys.h"
+#include "kestrel/doormdm/internal/drop_file.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/numbers.h"
 
@@ -43,7 +44,8 @@ std::optional<std::int32_t> whole_number(std::string_view text)
 // The port is not open yet: the sysop alone sees why the door ends.
 [[noreturn]] void refuse_comm_type(const std::string& comm_type)
 {
-    door.error_message = std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line";
+    door.error_message =
+        std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line";
     screen_write(door.error_message + "\r\n");
     log_error();
 }

@@ -1,4 +1,5 @@
 #include "kestrel/doormdm/door_context.h"
+#include "kestrel/doormdm/internal/door_context.h"
 
 namespace kestrel {
 

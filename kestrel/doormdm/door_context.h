@@ -49,11 +49,11 @@ enum class WaitEvent { time_expired, idle_expired, idle_warning, status_changed 
 // hand it down as data and register what is done when a limit passes, so a
 // wait calls nothing above it.
 struct WaitRules {
-    Flag time_limit = FLAG_OFF;    // time_limit_end ends a wait
-    Flag idle_limit = FLAG_OFF;    // the idle limit ends a wait
+    Flag time_limit = FLAG_OFF; // time_limit_end ends a wait
+    Flag idle_limit = FLAG_OFF; // the idle limit ends a wait
     // A chat or an ending under way: no limit runs and no Alt key acts.
     Flag held = FLAG_OFF;
-    double last_input = 0.0; // monotonic seconds of the last byte that counts
+    double last_input = 0.0;    // monotonic seconds of the last byte that counts
     int idle_warning_shown = 0; // the warning's seconds last shown; 0: none
     // What a sysop key did, on the status line's right end until note_until.
     std::string note;
@@ -121,8 +121,5 @@ struct DoorContext {
 
 // The door context of this run.
 extern DoorContext door;
-
-// Back to the start values (all zero or empty, the idle limit its default).
-void door_context_reset();
 
 } // namespace kestrel

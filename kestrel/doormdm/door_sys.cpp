@@ -1,7 +1,7 @@
 #include "kestrel/doormdm/door_sys.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/doormdm/internal/drop_file.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,8 @@
 #include "kestrel/doormdm/dorinfo.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/doormdm/internal/dorinfo.h"
+#include "kestrel/doormdm/internal/drop_file.h"
 #include "kestrel/veldcom/numbers.h"
 
 #include <string_view>

@@ -6,9 +6,6 @@
 
 namespace kestrel {
 
-// "DORINFO" + n + ".DEF".
-std::string dorinfo_name(std::int16_t n);
-
 // Reads the caller from DORINFOn.DEF into the door context (door_run reads
 // DORINFO1.DEF); a missing file is reported, logged and ends the door.
 void read_dorinfo(const std::int16_t& n);

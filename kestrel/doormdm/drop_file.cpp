@@ -1,9 +1,9 @@
-#include "kestrel/doormdm/drop_file.h"
+#include "kestrel/doormdm/internal/drop_file.h"
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/text_case.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/text_case.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/file_services.h"
 #include "kestrel/veldcom/numbers.h"

@@ -5,8 +5,10 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/text_case.h"
+#include "kestrel/doormdm/internal/dorinfo.h"
+#include "kestrel/doormdm/internal/drop_file_choice.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/text_case.h"
 
 namespace kestrel {
 

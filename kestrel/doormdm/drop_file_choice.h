@@ -33,10 +33,6 @@ constexpr std::array<DropFileKind, 4> EVERY_DROP_FILE = {
 // "CHAIN.TXT", "DOOR.SYS", "DORINFO1.DEF" or "DOOR32.SYS".
 std::string drop_file_name(DropFileKind kind);
 
-// The kind the upper-cased command line names among kinds.
-DropFileKind drop_file_kind_for(const std::string& upper_command_line,
-                                std::span<const DropFileKind> kinds);
-
 // The directory of the drop file of that kind when an argument names it by
 // path (/home/wwiv/e/1/temp/chain.txt gives "/home/wwiv/e/1/temp/"), in the
 // case written; empty when the name stands alone or no argument ends in it.

@@ -1,16 +1,19 @@
+#include "kestrel/doormdm/internal/status_line.h"
 #include "kestrel/doormdm/status_line.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/internal/ansi.h"
+#include "kestrel/veldcom/internal/output.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
-#include "kestrel/veldcom/wait_rules.h"
 
 #include <algorithm>
 #include <cstdint>

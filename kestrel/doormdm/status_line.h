@@ -15,9 +15,6 @@ void start_time_limit(std::int32_t seconds);
 // Refreshes seconds_left; once the time is used up, "Time Has EXPIRED" and
 // the door ends (with trap_events on, error 254 to the trap instead).
 void check_time_limit();
-// time_limit_end less the clock now, rounded: what check_time_limit keeps in
-// seconds_left.
-std::int32_t seconds_until_time_limit();
 // Redraws the sysop's row 25: the caller's name, rate or (LOCAL), minutes
 // left and the door's title. The caller never sees it.
 void draw_status_line();
@@ -26,16 +23,5 @@ void clear_status_line();
 // door_print of text, a line end if newline, the bell if beep (each 0 off),
 // then check_time_limit and draw_status_line.
 void print_and_refresh(std::string_view text, std::int16_t beep, std::int16_t newline);
-
-// The idle limit's ending: numbered error 254 with trap_events on (a trap
-// that returns lets the door go on), otherwise the time's ending in its own
-// words, "Idle Has EXPIRED".
-void expire_idle_caller();
-
-// Every wait of the library from now on keeps the idle limit (counted from
-// now) and, when time_limit, the caller's time limit, each with its ending
-// here, and redraws the status line for what the waits show on its right end
-// (the idle warning's seconds, a sysop key's note).
-void keep_limits_in_waits(bool time_limit);
 
 } // namespace kestrel

@@ -1,14 +1,15 @@
-#include "kestrel/doormdm/sysop_keys.h"
+#include "kestrel/doormdm/internal/sysop_keys.h"
+#include "kestrel/doormdm/internal/status_line.h"
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/status_line.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/key_sequences.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/snapshot.h"
-#include "kestrel/veldcom/chat.h"
+#include "kestrel/platform/internal/key_sequences.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/snapshot.h"
 #include "kestrel/veldcom/door_lifecycle.h"
-#include "kestrel/veldcom/wait_rules.h"
+#include "kestrel/veldcom/internal/chat.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 
 namespace kestrel {
 

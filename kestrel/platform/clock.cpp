@@ -1,4 +1,4 @@
-#include "kestrel/platform/clock.h"
+#include "kestrel/platform/internal/clock.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,7 +1,7 @@
-#include "kestrel/platform/cons_device.h"
+#include "kestrel/platform/internal/cons_device.h"
 
-#include "kestrel/platform/control_sequence.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/control_sequence.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
-#include "kestrel/platform/console.h"
+#include "kestrel/platform/internal/console.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/glyphs.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/glyphs.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,5 @@
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/internal/failures.h"
 
 #include <cerrno>
 #include <new>

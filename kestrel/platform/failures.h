@@ -45,10 +45,6 @@ struct RuntimeError : std::runtime_error {
 // length or index out of range 5, anything else 51; a RuntimeError is itself.
 RuntimeError runtime_error_for(const std::exception& failure);
 
-// Maps an errno from a failed file operation to the run-time error a DOS
-// program would have seen and throws it.
-[[noreturn]] void raise_errno_failure(int saved_errno);
-
 // Thrown by door_shutdown; carries the exit status. Deliberately not a
 // std::exception, so no catch of failures can swallow the end of the door.
 struct DoorEnd {
@@ -66,18 +62,5 @@ void raise_numbered_error(int number);
 // The number of the failure the program's error trap is handling, 0 when
 // none; the error log's number form shows it.
 int current_error_number();
-void set_current_error_number(int number);
-
-// All the failures module keeps: the trap, and the failure it handles.
-struct FailuresState {
-    NumberedErrorTrap numbered_error_trap = nullptr;
-    int error_being_handled = 0;
-    bool operator==(const FailuresState&) const = default;
-};
-
-// No trap installed, no failure being handled.
-void failures_reset();
-// To read, for the reset's test.
-const FailuresState& failures_state();
 
 } // namespace kestrel

@@ -1,7 +1,9 @@
 #include "kestrel/platform/file_handles.h"
 
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/signals.h"
+#include "kestrel/platform/internal/failures.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -268,8 +270,8 @@ std::string file_read_piece(FileHandle handle, std::size_t max_bytes)
     while (piece.size() < max_bytes && fill(file)) {
         const char* first = file.buffer.data() + file.next;
         const char* last = first + std::min(file.end - file.next, max_bytes - piece.size());
-        const char* found =
-            std::find_if(first, last, [](char c) { return c == END_OF_TEXT || file_is_line_end(c); });
+        const char* found = std::find_if(
+            first, last, [](char c) { return c == END_OF_TEXT || file_is_line_end(c); });
         piece.append(first, found);
         file.next += static_cast<std::size_t>(found - first);
         if (found == last)

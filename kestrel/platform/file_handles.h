@@ -11,9 +11,6 @@
 // FIFO, device, socket, directory or link in a file's place, ...).
 #pragma once
 
-#include "kestrel/platform/file_lookup.h"
-#include "kestrel/platform/memory_files.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,12 +28,6 @@ FileHandle file_open_read(const std::string& name);
 FileHandle file_open_write(const std::string& name);
 // Creates when absent; every write lands at the end (O_APPEND).
 FileHandle file_open_append(const std::string& name);
-
-// What a read does when it finds that the door has been asked to end
-// (SIGTERM): the door installs its ending, so a read of a huge file does not
-// keep it waiting. A read looks between chunks; nullptr: reads go on.
-using FilesEndAction = void (*)();
-void files_set_end_action(FilesEndAction action);
 
 // True when no further byte of text is left (end of file or Ctrl-Z).
 bool file_at_end(FileHandle handle);
@@ -73,55 +64,11 @@ void file_lock(FileHandle handle, FileLock kind);
 
 void file_close(FileHandle handle);
 void files_close_all();
-int files_open_count();
 
 // Length in bytes, or -1 when there is no such file.
 std::int64_t file_length(const std::string& name);
 
 // Removes the file; a missing file is not an error, any other failure raises.
 void file_remove(const std::string& name);
-
-// An open file as the handles keep it.
-struct OpenFile {
-    int fd = -1; // -1 for a memory file, whose bytes are all in buffer
-    std::vector<char> buffer;
-    std::size_t next = 0; // first unread byte in buffer
-    std::size_t end = 0;  // one past the last byte read into buffer
-    // A replacement: its temporary file, renamed over replaces once whole.
-    std::string temporary;
-    std::string replaces;
-    bool operator==(const OpenFile&) const = default;
-};
-
-// For the other file modules (items, replacement): the open file behind a
-// handle (5 when none is open), a file given a handle, and the reading of
-// text bytes.
-OpenFile& file_opened(FileHandle handle);
-// The lowest free number, as the PC's run-time handed them out.
-FileHandle file_register(OpenFile file);
-// An empty name, or one holding NUL, raises 64.
-void file_check_name(const std::string& name);
-// The next byte without taking it; -1 at the end of the file.
-int file_peek_byte(OpenFile& file);
-// True at the end of the file or at a Ctrl-Z.
-bool file_text_at_end(OpenFile& file);
-bool file_is_line_end(char c);
-// The bytes up to (not including) the first one stop accepts, or up to the
-// end of the text; beyond 32,767 they are passed over, not kept.
-std::string file_take_until(OpenFile& file, bool (*stop)(char));
-// CR LF, a lone LF or a lone CR.
-void file_take_line_end(OpenFile& file);
-
-// All the handles keep.
-struct FilesState {
-    std::map<FileHandle, OpenFile> open;
-    FilesEndAction end_action = nullptr;
-    bool operator==(const FilesState&) const = default;
-};
-
-// Every handle closed, every memory file gone, no end action.
-void files_reset();
-// To read, for the reset's test.
-const FilesState& files_state();
 
 } // namespace kestrel

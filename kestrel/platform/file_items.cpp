@@ -1,6 +1,7 @@
 #include "kestrel/platform/file_items.h"
 
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/internal/file_handles.h"
 
 namespace kestrel {
 

@@ -1,6 +1,7 @@
-#include "kestrel/platform/file_lookup.h"
+#include "kestrel/platform/internal/file_lookup.h"
+#include "kestrel/platform/internal/file_handles.h"
 
-#include "kestrel/platform/text_case.h"
+#include "kestrel/platform/internal/text_case.h"
 
 #include <cerrno>
 

@@ -1,6 +1,8 @@
 #include "kestrel/platform/file_replacement.h"
 
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/internal/failures.h"
+#include "kestrel/platform/internal/file_handles.h"
 
 #include <cerrno>
 #include <cstdio>

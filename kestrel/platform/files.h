@@ -6,6 +6,4 @@
 
 #include "kestrel/platform/file_handles.h"
 #include "kestrel/platform/file_items.h"
-#include "kestrel/platform/file_lookup.h"
 #include "kestrel/platform/file_replacement.h"
-#include "kestrel/platform/memory_files.h"

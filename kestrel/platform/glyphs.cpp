@@ -1,4 +1,4 @@
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "kestrel/platform/key_decoder.h"
+#include "kestrel/platform/internal/key_decoder.h"
 
-#include "kestrel/platform/key_sequences.h"
+#include "kestrel/platform/internal/key_sequences.h"
 
 #include <limits>
 

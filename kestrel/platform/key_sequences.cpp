@@ -1,6 +1,6 @@
-#include "kestrel/platform/key_sequences.h"
+#include "kestrel/platform/internal/key_sequences.h"
 
-#include "kestrel/platform/control_sequence.h"
+#include "kestrel/platform/internal/control_sequence.h"
 
 #include <algorithm>
 #include <optional>

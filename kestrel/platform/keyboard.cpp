@@ -1,7 +1,7 @@
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/internal/keyboard.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/console.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/console.h"
 
 #include <cerrno>
 #include <limits>

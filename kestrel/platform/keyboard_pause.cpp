@@ -1,9 +1,9 @@
-#include "kestrel/platform/keyboard_pause.h"
+#include "kestrel/platform/internal/keyboard_pause.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/platform/wait.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
 
 namespace kestrel {
 

@@ -1,4 +1,5 @@
-#include "kestrel/platform/memory_files.h"
+#include "kestrel/platform/internal/memory_files.h"
+#include "kestrel/platform/internal/file_handles.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/snapshot.h"
-#include "kestrel/platform/text_case.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/snapshot.h"
+#include "kestrel/platform/internal/text_case.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "kestrel/platform/random.h"
+#include "kestrel/platform/internal/random.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include "kestrel/platform/failures.h"
 

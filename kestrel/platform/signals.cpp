@@ -1,4 +1,4 @@
-#include "kestrel/platform/signals.h"
+#include "kestrel/platform/internal/signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "kestrel/platform/snapshot.h"
+#include "kestrel/platform/internal/snapshot.h"
 
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/glyphs.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/glyphs.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
-#include "kestrel/platform/wait.h"
+#include "kestrel/platform/internal/wait.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/console.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/signals.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/signals.h"
 
 #include <algorithm>
 #include <array>

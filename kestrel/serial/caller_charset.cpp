@@ -1,8 +1,8 @@
-#include "kestrel/serial/caller_charset.h"
+#include "kestrel/serial/internal/caller_charset.h"
 
-#include "kestrel/platform/glyphs.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/text_case.h"
+#include "kestrel/platform/internal/glyphs.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/text_case.h"
 
 namespace kestrel {
 

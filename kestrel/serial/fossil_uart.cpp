@@ -1,4 +1,4 @@
-#include "kestrel/serial/fossil_uart.h"
+#include "kestrel/serial/internal/fossil_uart.h"
 
 #include <algorithm>
 #include <array>

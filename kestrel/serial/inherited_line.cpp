@@ -1,11 +1,11 @@
 // Lines the door is handed rather than opens: standard input/output and
 // inherited sockets. The board goes on using them after the door, so each
 // descriptor gets its file status flags and terminal settings back.
-#include "kestrel/serial/line.h"
+#include "kestrel/serial/internal/line.h"
 
-#include "kestrel/platform/process.h"
-#include "kestrel/serial/line_choice.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/serial/internal/line_choice.h"
+#include "kestrel/serial/internal/serial.h"
 
 #include <charconv>
 
@@ -170,8 +170,7 @@ bool serial_is_connected_socket(std::int32_t fd)
     sockaddr_storage peer{};
     socklen_t peer_length = sizeof peer;
     return fd >= 0 && process_held_at_start(fd) &&
-           getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 &&
-           type == SOCK_STREAM &&
+           getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 && type == SOCK_STREAM &&
            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
 }
 

@@ -1,6 +1,6 @@
-#include "kestrel/serial/line_choice.h"
+#include "kestrel/serial/internal/line_choice.h"
 
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 
 #include <algorithm>
 #include <array>

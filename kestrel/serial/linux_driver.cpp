@@ -1,10 +1,10 @@
-#include "kestrel/serial/linux_driver.h"
+#include "kestrel/serial/internal/linux_driver.h"
 
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/fossil_uart.h"
-#include "kestrel/serial/line_choice.h"
-#include "kestrel/serial/transmit.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/fossil_uart.h"
+#include "kestrel/serial/internal/line_choice.h"
+#include "kestrel/serial/internal/transmit.h"
 
 #include <algorithm>
 #include <cerrno>

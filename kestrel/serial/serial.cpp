@@ -1,7 +1,7 @@
-#include "kestrel/serial/serial.h"
+#include "kestrel/serial/internal/serial.h"
 
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/linux_driver.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/linux_driver.h"
 
 namespace kestrel {
 

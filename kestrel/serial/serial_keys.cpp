@@ -1,7 +1,7 @@
-#include "kestrel/serial/serial_keys.h"
+#include "kestrel/serial/internal/serial_keys.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/serial/internal/serial.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // hands a door its caller (a loopback port that relays plain bytes). HOST is
 // numeric, so no name lookup can hold the door up; the connect takes at most
 // CONNECT_LIMIT. The connection is then a plain socket line, the door's own.
-#include "kestrel/platform/signals.h"
-#include "kestrel/serial/line.h"
-#include "kestrel/serial/line_choice.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/serial/internal/line.h"
+#include "kestrel/serial/internal/line_choice.h"
 
 #include <cerrno>
 #include <charconv>

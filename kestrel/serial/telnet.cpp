@@ -1,4 +1,4 @@
-#include "kestrel/serial/telnet.h"
+#include "kestrel/serial/internal/telnet.h"
 
 namespace kestrel {
 

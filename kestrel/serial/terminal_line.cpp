@@ -1,6 +1,6 @@
-#include "kestrel/serial/line.h"
+#include "kestrel/serial/internal/line.h"
 
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 
 #include <array>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "kestrel/serial/transmit.h"
+#include "kestrel/serial/internal/transmit.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/platform/wait.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
 
 #include <algorithm>
 #include <array>
@@ -88,7 +88,8 @@ bool wait_until_line_takes_output(LinuxDriverState& driver, double last_taken)
         until = std::min(until, now + MODEM_LINES_LOOK_SECONDS);
     const int timeout_ms =
         std::isinf(until) ? -1 : static_cast<int>(std::ceil((until - now) * 1000.0));
-    std::array<pollfd, 2> ready = {{{port.line.out_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}}};
+    std::array<pollfd, 2> ready = {
+        {{port.line.out_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}}};
     poll(ready.data(), ready.size(), timeout_ms);
     // The signal itself stays noted for the door; only its wake-up is taken.
     if (ready[1].revents != 0)

@@ -1,8 +1,9 @@
 #include "kestrel/statsdoor/fatal_report.h"
+#include "kestrel/platform/internal/failures.h"
 
 #include "kestrel/doormdm/door_run.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard_pause.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard_pause.h"
 #include "kestrel/statsdoor/program_info.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/output.h"

@@ -1,10 +1,12 @@
 #include "kestrel/statsdoor/node_instance.h"
+#include "kestrel/doormdm/internal/chain_txt.h"
+#include "kestrel/platform/internal/file_handles.h"
 
 #include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 #include "kestrel/statsdoor/program_info.h"
 #include "kestrel/statsdoor/stats_screen.h"
 

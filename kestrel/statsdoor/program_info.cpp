@@ -1,5 +1,6 @@
 #include "kestrel/statsdoor/program_info.h"
 #include "kestrel/veldcom/door_lifecycle.h"
+#include "kestrel/veldcom/internal/door_lifecycle.h"
 
 #include <cerrno>
 #include <cstdio>

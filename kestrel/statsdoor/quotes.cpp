@@ -1,9 +1,9 @@
 #include "kestrel/statsdoor/quotes.h"
 
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/random.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/random.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/numbers.h"
 
 #include <cmath>

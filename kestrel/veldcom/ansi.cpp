@@ -1,8 +1,10 @@
 #include "kestrel/veldcom/ansi.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/internal/ansi.h"
+#include "kestrel/veldcom/internal/output.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
 

@@ -1,16 +1,17 @@
 #include "kestrel/veldcom/caller_line.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/console.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
-#include "kestrel/veldcom/output_route.h"
-#include "kestrel/veldcom/wait_rules.h"
+#include "kestrel/veldcom/internal/door_end.h"
+#include "kestrel/veldcom/internal/output_route.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 
 namespace kestrel {
 

@@ -1,7 +1,8 @@
 #include "kestrel/veldcom/colour_codes.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/veldcom/internal/colour_codes.h"
 
 #include <algorithm>
 

@@ -18,16 +18,6 @@ struct ColourPair {
 constexpr char COLOUR_CODE = '\x03';
 constexpr ColourPair DEFAULT_COLOUR_PAIR = {7, 0};
 
-// Values 1-36 (index 0 is the default pair).
-extern const std::array<ColourPair, 37> COLOUR_CODE_TABLE;
-
-// The colour value of a code character: '0'-'9' 0-9, 'A'-'Z' 10-35, '[' 36.
-int colour_code_value(unsigned char code);
-ColourPair colour_pair_for(int value);
-
-extern const std::array<const char*, 8> ANSI_FOREGROUND_PARAMS;
-extern const std::array<const char*, 8> ANSI_BACKGROUND_PARAMS;
-
 // The SGR sequence for a PC colour pair, or empty without ANSI or out of range.
 std::string ansi_colour_sequence(std::int16_t foreground, std::int16_t background);
 // The text without its colour codes: each 0x03 removes itself and the byte

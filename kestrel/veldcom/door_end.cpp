@@ -3,10 +3,11 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/internal/door_end.h"
 
 namespace kestrel {
 

@@ -8,8 +8,4 @@ namespace kestrel {
 // ends the door (DoorEnd, status 0).
 [[noreturn]] void door_shutdown();
 
-// The caller is gone: the sysop is told on the local screen, the caller
-// cannot be; then door_shutdown.
-[[noreturn]] void end_on_carrier_loss();
-
 } // namespace kestrel

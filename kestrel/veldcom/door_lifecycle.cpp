@@ -1,13 +1,14 @@
 #include "kestrel/veldcom/door_lifecycle.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/console.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/internal/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"
 
 #include <algorithm>

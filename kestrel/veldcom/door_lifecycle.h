@@ -13,9 +13,6 @@ constexpr std::array<std::int32_t, 9> ACCEPTED_LINE_RATES = {300,   1200,  2400,
                                                              19200, 38400, 57600, 115200};
 constexpr const char* LIBRARY_ID_SWITCH = "-VELD LIB";
 
-// The line LIBRARY_ID_SWITCH shows: the library's name and version.
-std::string library_banner();
-
 // Opens the caller's line by the context's settings (door_run calls it):
 // local when there is no caller, a refused rate logged.
 void door_init();

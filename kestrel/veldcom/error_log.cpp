@@ -1,10 +1,11 @@
 #include "kestrel/veldcom/error_log.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/clock.h"
 #include "kestrel/veldcom/door_end.h"
+#include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/numbers.h"
 
 namespace kestrel {

@@ -1,7 +1,8 @@
 #include "kestrel/veldcom/key_prompt.h"
+#include "kestrel/veldcom/internal/keys.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
+#include "kestrel/platform/internal/clock.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/keys.h"

@@ -1,15 +1,16 @@
+#include "kestrel/veldcom/internal/keys.h"
 #include "kestrel/veldcom/keys.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/serial.h"
-#include "kestrel/serial/serial_keys.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/serial.h"
+#include "kestrel/serial/internal/serial_keys.h"
 #include "kestrel/veldcom/caller_line.h"
-#include "kestrel/veldcom/output_route.h"
-#include "kestrel/veldcom/wait_rules.h"
+#include "kestrel/veldcom/internal/output_route.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Keys from both sides, merged into one stream that never waits.
 #pragma once
 
-#include "kestrel/platform/key_sequences.h"
+#include "kestrel/platform/scan_codes.h"
 
 #include <cstdint>
 #include <limits>
@@ -50,15 +50,6 @@ std::string door_inkey();
 std::string remote_read_key();
 // Everything the caller has sent so far, bytes as they came.
 std::string drain_remote_input();
-
-// The rest of a wait's pass that found nothing: keeps the wait rules (the
-// time and idle limits, their warning and the status notes), then sleeps
-// until deadline (monotonic seconds; NO_DEADLINE for none), what the rules
-// have due or a held key sequence's 50 ms, whichever comes first, or until
-// input, a hang-up or a signal wakes it. Every wait loop of the library idles
-// here.
-void idle_until(double deadline);
-constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 
 // The sleeping wait for a door's own key loop, between two door_inkey calls
 // that found nothing: hands pending output to the line, then blocks until a

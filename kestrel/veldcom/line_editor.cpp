@@ -1,4 +1,4 @@
-#include "kestrel/veldcom/line_editor.h"
+#include "kestrel/veldcom/internal/line_editor.h"
 
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/keys.h"

@@ -1,13 +1,15 @@
 #include "kestrel/veldcom/line_input.h"
+#include "kestrel/veldcom/internal/keys.h"
+#include "kestrel/veldcom/internal/output.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/internal/line_editor.h"
 #include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/line_editor.h"
 #include "kestrel/veldcom/output.h"
 
 namespace kestrel {

@@ -1,6 +1,8 @@
+#include "kestrel/veldcom/internal/local_ansi.h"
+#include "kestrel/veldcom/internal/ansi.h"
 #include "kestrel/veldcom/local_ansi.h"
 
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 
 #include <algorithm>

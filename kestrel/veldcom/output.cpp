@@ -1,11 +1,13 @@
+#include "kestrel/veldcom/internal/output.h"
+#include "kestrel/veldcom/internal/colour_codes.h"
 #include "kestrel/veldcom/output.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/cons_device.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/cons_device.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
-#include "kestrel/veldcom/output_route.h"
+#include "kestrel/veldcom/internal/output_route.h"
 
 namespace kestrel {
 

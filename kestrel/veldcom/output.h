@@ -22,9 +22,6 @@ void print_console(std::string_view text);
 // One colour value (colour_code_value) applied the direct or the CONS: way.
 void apply_colour_direct(int value);
 void apply_colour_console(int value);
-// The colour change of the direct method for a pair, with ANSI on: the
-// sequence to the caller (unless local), then the local colour.
-void apply_colour_pair_direct(ColourPair pair);
 // A line end on both sides (CR LF to the caller).
 void door_newline();
 // n line ends when n > 1, one otherwise.
@@ -36,18 +33,5 @@ void door_beep();
 void remote_send(std::string_view text);
 // The bytes to the sysop's CONS: device alone.
 void local_echo(std::string_view text);
-
-// The writes every operation goes through. A piece is bytes that the
-// caller's terminal and CONS: interpret alike, and on_model, the same effect
-// carried out on the screen model. With CONS: on the local side a piece is
-// print_console'd (a carrier test, CONS:, the caller); with the screen model
-// on_model and the bytes to the caller come in the order the name says.
-void write_local_then_caller(std::string_view bytes, const std::function<void()>& on_model);
-void write_caller_then_local(std::string_view bytes, const std::function<void()>& on_model);
-// bytes to the caller, unless nobody is on the line.
-void send_to_caller(std::string_view bytes);
-// What only the screen model has (its cursor, the status line): done when
-// the local side is the model, left out with CONS:.
-void on_screen_model(const std::function<void()>& action);
 
 } // namespace kestrel

@@ -1,4 +1,4 @@
-#include "kestrel/veldcom/output_route.h"
+#include "kestrel/veldcom/internal/output_route.h"
 
 #include "kestrel/doormdm/door_context.h"
 

@@ -1,15 +1,16 @@
 #include "kestrel/veldcom/text_file.h"
+#include "kestrel/veldcom/internal/local_ansi.h"
+#include "kestrel/veldcom/internal/output.h"
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/wait.h"
+#include "kestrel/platform/internal/wait.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/file_services.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/local_ansi.h"
 #include "kestrel/veldcom/output.h"
-
 
 namespace kestrel {
 

@@ -1,7 +1,8 @@
 #include "kestrel/veldcom/text_services.h"
+#include "kestrel/veldcom/internal/output.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"

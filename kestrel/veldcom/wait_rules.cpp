@@ -1,8 +1,8 @@
-#include "kestrel/veldcom/wait_rules.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/serial/internal/serial.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,9 +3,10 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"
 #include "run/stream_sockets.h"
@@ -174,8 +175,8 @@ TEST_F(Door32SysTest, ALocalCommTypeOnAConnectedSocketIsThatSocket)
     };
     for (const auto& [handle, socket_line] : handles) {
         reset_door_state();
-        process_set_descriptors_held_at_start({tcp.door_end(), unix_pair.door_end(), listening,
-                                               datagram, pipe_ends[1], closed});
+        process_set_descriptors_held_at_start(
+            {tcp.door_end(), unix_pair.door_end(), listening, datagram, pipe_ends[1], closed});
         write_door32_sys(with_lines({{1, "0"}, {2, std::to_string(handle)}}));
         read_door32_sys();
         EXPECT_EQ(door.line_value, socket_line ? "telnet:" + std::to_string(handle) : "")
@@ -248,7 +249,8 @@ TEST_F(Door32SysTest, OnlyAHandedOverSocketIsTheCallersLine)
         process_set_descriptors_held_at_start(held);
         signals_install();
         const PtyPair own_terminal;
-        const int own_terminal_fd = open(own_terminal.slave_name().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int own_terminal_fd =
+            open(own_terminal.slave_name().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         const std::string wake = std::to_string(signals_wake_fd());
         const std::string terminal = std::to_string(own_terminal_fd);
         const std::string handle = c.handle == "own wake-up"    ? wake

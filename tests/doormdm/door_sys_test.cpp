@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
 #include "support/raised_error.h"

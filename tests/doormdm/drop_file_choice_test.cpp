@@ -1,6 +1,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/drop_file_choice.h"
-#include "kestrel/platform/process.h"
+#include "kestrel/doormdm/internal/door_context.h"
+#include "kestrel/platform/internal/process.h"
 #include "support/door_test.h"
 
 #include <gtest/gtest.h>

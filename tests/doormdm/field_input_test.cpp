@@ -3,7 +3,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/status_line.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/line_input.h"
 #include "support/control_codes.h"

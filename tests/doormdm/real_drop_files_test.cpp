@@ -6,6 +6,7 @@
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
 

@@ -2,9 +2,9 @@
 // and line: which act, where, and what each does.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/door_run.h"
+#include "kestrel/doormdm/internal/sysop_keys.h"
 #include "kestrel/doormdm/status_line.h"
-#include "kestrel/doormdm/sysop_keys.h"
-#include "kestrel/platform/key_sequences.h"
+#include "kestrel/platform/internal/key_sequences.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
 #include "support/door_modes.h"
@@ -57,9 +57,12 @@ TEST_F(SysopKeysTest, AltKeysActInARemoteRunAndAreKeysOtherwise)
         bool acts;
     };
     const Case cases[] = {
-        {false, true, alt(SCAN_ALT_U), true},  {false, true, alt(SCAN_ALT_D), true},
-        {false, true, alt(SCAN_ALT_S), true},  {false, true, alt(45), false},
-        {false, true, "u", false},             {true, true, alt(SCAN_ALT_U), false},
+        {false, true, alt(SCAN_ALT_U), true},
+        {false, true, alt(SCAN_ALT_D), true},
+        {false, true, alt(SCAN_ALT_S), true},
+        {false, true, alt(45), false},
+        {false, true, "u", false},
+        {true, true, alt(SCAN_ALT_U), false},
         {false, false, alt(SCAN_ALT_U), false},
     };
     for (const Case& test : cases) {

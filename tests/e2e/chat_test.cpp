@@ -2,7 +2,7 @@
 // key prompt, both sides type, the sysop's ESC gives the caller's screen
 // back as libvterm showed it before, and the door goes on; the idle limit
 // does not run meanwhile; a caller who hangs up in it ends the door.
-#include "kestrel/veldcom/chat.h"
+#include "kestrel/veldcom/internal/chat.h"
 #include "support/board_node.h"
 #include "support/caller_terminal.h"
 #include "support/case_names.h"
@@ -20,7 +20,8 @@ using namespace kestrel;
 
 namespace {
 
-const char* const ALT_C = "\x1b" "c";
+const char* const ALT_C = "\x1b"
+                          "c";
 const std::string PROMPT_END = "To Continue";
 
 // Reads the door's output for a while, for bytes that need no answer.
@@ -82,8 +83,8 @@ TEST_P(ChatEndToEnd, BothWaysThenTheCallersScreenAsBefore)
 
     CallerTerminal after(GetParam().charset);
     after.feed(door.caller_received());
-    EXPECT_EQ(diff_cells(after, [&](int row, int column) { return before.cell(row, column); }, 1,
-                         24),
+    EXPECT_EQ(diff_cells(
+                  after, [&](int row, int column) { return before.cell(row, column); }, 1, 24),
               std::vector<CellDifference>{});
     EXPECT_EQ(after.cursor_row(), before.cursor_row());
     EXPECT_EQ(after.cursor_column(), before.cursor_column());

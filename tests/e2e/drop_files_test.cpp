@@ -1,7 +1,7 @@
 // The drop file named on the command line decides the caller's port, the
 // line's rate and flow control and the status line; the page itself always
 // reads CHAIN.TXT.
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 #include "support/board_node.h"
 #include "support/door_process.h"
 #include "support/door_test.h"

@@ -1,6 +1,6 @@
 // The built door run as a board runs it, its caller and its sysop on
 // pseudo-terminals.
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 #include "support/board_node.h"
 #include "support/caller_terminal.h"
 #include "support/case_names.h"

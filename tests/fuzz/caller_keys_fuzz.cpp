@@ -5,11 +5,11 @@
 // scan code a PC key has; the single bytes are the caller's, in order; no
 // byte is held for ever.
 #include "fuzz/fuzz_support.h"
-#include "kestrel/platform/key_decoder.h"
-#include "kestrel/platform/key_sequences.h"
-#include "kestrel/serial/caller_charset.h"
-#include "kestrel/serial/serial_keys.h"
-#include "kestrel/serial/telnet.h"
+#include "kestrel/platform/internal/key_decoder.h"
+#include "kestrel/platform/internal/key_sequences.h"
+#include "kestrel/serial/internal/caller_charset.h"
+#include "kestrel/serial/internal/serial_keys.h"
+#include "kestrel/serial/internal/telnet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

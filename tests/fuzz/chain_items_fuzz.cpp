@@ -1,8 +1,9 @@
 // CHAIN.TXT as the statistics page reads it: 35 comma- and line-separated
 // items, quoted or not.
-#include "kestrel/doormdm/chain_txt.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "kestrel/statsdoor/stats_screen.h"
 
 using namespace kestrel;

@@ -1,8 +1,8 @@
 // The CONS: console driver: bytes in writes of any length, so sequences are
 // cut between writes too.
 #include "fuzz/fuzz_support.h"
-#include "kestrel/platform/cons_device.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/cons_device.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,7 @@
 // DORINFO1.DEF as the start-up reads it into the door context.
-#include "kestrel/doormdm/dorinfo.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/doormdm/internal/dorinfo.h"
 #include "kestrel/platform/files.h"
 
 using namespace kestrel;

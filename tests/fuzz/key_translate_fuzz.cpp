@@ -3,7 +3,7 @@
 // between them. Every key is one character, or NUL and a scan code; no
 // sequence is held for ever.
 #include "fuzz/fuzz_support.h"
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/internal/keyboard.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 // ANSI screens on the local screen: lines through local_ansi_print, the
 // status line shown or not. A shown status line is never written over.
-#include "kestrel/doormdm/door_context.h"
 #include "fuzz/fuzz_support.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/doormdm/door_context.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/local_ansi.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,6 +1,7 @@
 // NETWORKS.DAT: 100-byte records turned into the page's network lines.
 #include "fuzz/fuzz_support.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "kestrel/statsdoor/networks.h"
 
 using namespace kestrel;

@@ -2,7 +2,8 @@
 // first eight bytes are the random draw, the rest the file.
 #include "fuzz/fuzz_support.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/random.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/random.h"
 #include "kestrel/statsdoor/quotes.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -6,7 +6,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/statsdoor/networks.h"
 #include "kestrel/statsdoor/quotes.h"
 #include "kestrel/statsdoor/stats_screen.h"

@@ -3,7 +3,7 @@
 // is one whole IAC verb option answering a request of the caller; no byte of
 // data comes from nowhere.
 #include "fuzz/fuzz_support.h"
-#include "kestrel/serial/telnet.h"
+#include "kestrel/serial/internal/telnet.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 // than one key, and whatever the door sends a UTF-8 caller comes back as the
 // same code page 437 text when the caller types it.
 #include "fuzz/fuzz_support.h"
-#include "kestrel/serial/caller_charset.h"
+#include "kestrel/serial/internal/caller_charset.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

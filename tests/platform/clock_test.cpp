@@ -1,5 +1,5 @@
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/wait.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/wait.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 

@@ -2,6 +2,7 @@
 // with its own descriptor and flock, as another process would hold it.
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/memory_files.h"
 #include "support/door_process.h" // seconds_since
 #include "support/door_test.h"
 #include "support/raised_error.h"

@@ -1,6 +1,7 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/signals.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/signals.h"
 #include "support/door_test.h"
 #include "support/full_disk.h"
 #include "support/raised_error.h"

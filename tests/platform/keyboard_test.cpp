@@ -1,6 +1,6 @@
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/keyboard_pause.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/keyboard_pause.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/timed_keyboard.h"
@@ -103,12 +103,21 @@ TEST(KeyTranslate, SequencesOfTheSysopsTerminal)
         {"\x1b[R", {pc_key(61)}},
         // sequences among keys
         {"a\x1b[Ab", {"a", pc_key(SCAN_UP), "b"}},
-        {"\x1b" "1", {"\x1b", "1"}},
+        {"\x1b"
+         "1",
+         {"\x1b", "1"}},
         // ESC and a letter within the 50 ms: Alt and the letter, either case
         {"\x1bx", {pc_key(45)}},
-        {"\x1b" "c\x1b" "C", {pc_key(SCAN_ALT_C), pc_key(SCAN_ALT_C)}},
-        {"\x1b" "d\x1bh\x1bs\x1bu", {pc_key(SCAN_ALT_D), pc_key(SCAN_ALT_H), pc_key(SCAN_ALT_S), pc_key(SCAN_ALT_U)}},
-        {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {pc_key(16), pc_key(25), pc_key(30), pc_key(38), pc_key(44), pc_key(50)}},
+        {"\x1b"
+         "c\x1b"
+         "C",
+         {pc_key(SCAN_ALT_C), pc_key(SCAN_ALT_C)}},
+        {"\x1b"
+         "d\x1bh\x1bs\x1bu",
+         {pc_key(SCAN_ALT_D), pc_key(SCAN_ALT_H), pc_key(SCAN_ALT_S), pc_key(SCAN_ALT_U)}},
+        {"\x1bq\x1bp\x1b"
+         "a\x1bl\x1bz\x1bm",
+         {pc_key(16), pc_key(25), pc_key(30), pc_key(38), pc_key(44), pc_key(50)}},
         {"a\x1bub", {"a", pc_key(SCAN_ALT_U), "b"}},
         {"\x1b\x1b[B", {"\x1b", pc_key(SCAN_DOWN)}},
         {"\x1b[1\rx", {"\r", "x"}},

@@ -1,5 +1,6 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"
 

@@ -1,4 +1,4 @@
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 #include "support/pty_pair.h"
 #include "support/sanitizers.h"
 

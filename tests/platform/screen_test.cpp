@@ -1,5 +1,5 @@
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "support/door_test.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/snapshot.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/snapshot.h"
 #include "support/door_test.h"
 #include "support/repeated_text.h"
 

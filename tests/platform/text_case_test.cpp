@@ -1,4 +1,4 @@
-#include "kestrel/platform/text_case.h"
+#include "kestrel/platform/internal/text_case.h"
 
 #include <gtest/gtest.h>
 

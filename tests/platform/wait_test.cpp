@@ -1,12 +1,12 @@
 // The wait every idle pass blocks in: it wakes at once for input or a
 // signal, blocks its time otherwise, and never spins on a descriptor that
 // hung up.
-#include "kestrel/doormdm/library_reset.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/keyboard_pause.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/platform/wait.h"
+#include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/keyboard_pause.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Code page 437 to a UTF-8 caller and the caller's UTF-8 keys back.
-#include "kestrel/platform/glyphs.h"
-#include "kestrel/serial/caller_charset.h"
+#include "kestrel/platform/internal/glyphs.h"
+#include "kestrel/serial/internal/caller_charset.h"
 #include "support/case_names.h"
 #include "support/pty_pair.h"
 

@@ -1,6 +1,6 @@
 // The caller's key sequences as PC keys, every other byte as it came.
-#include "kestrel/platform/key_sequences.h"
-#include "kestrel/serial/serial_keys.h"
+#include "kestrel/platform/internal/key_sequences.h"
+#include "kestrel/serial/internal/serial_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,10 @@ TEST(CallerKeys, SequencesOfCallersTerminalsAndEverythingElseAsItCame)
         // ESC and anything else
         {"\x1bx", as_they_came("\x1bx")},
         // what the sysop's terminal gives as Alt-H, Alt-C, Alt-U: the caller's bytes
-        {"\x1bh\x1b" "C\x1bu", as_they_came("\x1bh\x1b" "C\x1bu")},
+        {"\x1bh\x1b"
+         "C\x1bu",
+         as_they_came("\x1bh\x1b"
+                      "C\x1bu")},
         {"\x1b\x1b[A", as_they_came("\x1b") + Keys{pc_key(SCAN_UP)}},
         {"\x1b[1\r\x1b[B", as_they_came("\x1b[1\r") + Keys{pc_key(SCAN_DOWN)}},
         {"\x1b[\x1b[C", as_they_came("\x1b[") + Keys{pc_key(SCAN_RIGHT)}},

@@ -2,10 +2,10 @@
 // as the line's kind can end it, the bytes before it still arrive, nothing
 // after it does, the carrier reads lost at once, and what the board handed
 // over goes back as found. The test holds the caller's end of each kind.
-#include "kestrel/doormdm/library_reset.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/serial/linux_driver.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/serial/internal/linux_driver.h"
+#include "kestrel/serial/internal/serial.h"
 #include "run/stream_sockets.h"
 #include "support/case_names.h"
 #include "support/loopback_listener.h"
@@ -81,8 +81,8 @@ protected:
         case Kind::telnet_socket:
             sockets.emplace(StreamSockets::Kind::loopback_tcp);
             board_fd = sockets->door_end();
-            value = (GetParam().kind == Kind::socket ? "fd:" : "telnet:") +
-                    std::to_string(board_fd);
+            value =
+                (GetParam().kind == Kind::socket ? "fd:" : "telnet:") + std::to_string(board_fd);
             caller = sockets->caller_end();
             break;
         case Kind::tcp:
@@ -190,9 +190,8 @@ TEST(StdioHangUp, StandardInputAndOutputGoBackAndDevNullTakesTheirPlace)
         serial_data_waiting();
         serial_close();
         const bool handed_back = fcntl(pty.slave(), F_GETFL) == found_flags;
-        std::_Exit(lost && handed_back && is_dev_null(STDIN_FILENO) && is_dev_null(STDOUT_FILENO)
-                       ? 0
-                       : 1);
+        std::_Exit(
+            lost && handed_back && is_dev_null(STDIN_FILENO) && is_dev_null(STDOUT_FILENO) ? 0 : 1);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);

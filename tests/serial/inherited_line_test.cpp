@@ -1,10 +1,10 @@
 // Lines the door is handed: an inherited socket (fd:N), the same with telnet
 // on it (telnet:N), and UTF-8 callers. The test holds the caller's end of a
 // socket pair or of a loopback TCP connection.
-#include "kestrel/doormdm/library_reset.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/serial/serial.h"
-#include "kestrel/serial/telnet.h"
+#include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/serial/internal/serial.h"
+#include "kestrel/serial/internal/telnet.h"
 #include "run/stream_sockets.h"
 #include "support/case_names.h"
 #include "support/pty_pair.h"

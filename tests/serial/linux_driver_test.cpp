@@ -1,15 +1,15 @@
 // The Linux serial driver against real pseudo-terminals: the test holds the
 // master as the caller's end, the driver opens the slave through
 // KESTREL_COM2.
-#include "kestrel/doormdm/library_reset.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/key_sequences.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/platform/wait.h"
-#include "kestrel/serial/linux_driver.h"
-#include "kestrel/serial/serial.h"
-#include "kestrel/serial/serial_keys.h"
+#include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/key_sequences.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/linux_driver.h"
+#include "kestrel/serial/internal/serial.h"
+#include "kestrel/serial/internal/serial_keys.h"
 #include "support/case_names.h"
 #include "support/door_test.h"
 #include "support/pty_pair.h"
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include <poll.h>
-#include <time.h>
 #include <pthread.h>
+#include <time.h>
 
 using namespace kestrel;
 

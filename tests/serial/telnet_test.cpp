@@ -1,7 +1,7 @@
 // The telnet protocol on the caller's socket, as one table: what the caller
 // sends, in the pieces it arrives in, against the data the door reads and
 // the answers it owes.
-#include "kestrel/serial/telnet.h"
+#include "kestrel/serial/internal/telnet.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>

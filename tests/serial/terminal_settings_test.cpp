@@ -1,7 +1,7 @@
 // The character format a terminal line is given. A pseudo-terminal keeps
 // 8 data bits without parity whatever it is told, so the format is checked
 // on the settings themselves.
-#include "kestrel/serial/line.h"
+#include "kestrel/serial/internal/line.h"
 
 #include <gtest/gtest.h>
 

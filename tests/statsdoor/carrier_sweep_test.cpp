@@ -5,6 +5,7 @@
 // the one way the door ends on a lost line, (**CARRIER DROPPED**) with
 // nothing logged, every file closed and nothing else sent or written.
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "support/board_node.h"
 #include "support/case_names.h"
 #include "support/door_test.h"

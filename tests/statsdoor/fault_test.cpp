@@ -6,7 +6,8 @@
 // report, with nothing written where it should not be.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/random.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/random.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"

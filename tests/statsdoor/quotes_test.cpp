@@ -1,6 +1,7 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/random.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/random.h"
 #include "kestrel/statsdoor/quotes.h"
 #include "support/door_test.h"
 #include "support/raised_error.h"

@@ -2,9 +2,9 @@
 // and line.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/statsdoor/startup.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"

@@ -2,7 +2,7 @@
 // screen model.
 #pragma once
 
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "run/caller_terminal.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "support/door_process.h"
 
-#include "kestrel/platform/glyphs.h"
+#include "kestrel/platform/internal/glyphs.h"
 #include "board/board_side.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "support/door_test.h"
 
-#include "kestrel/doormdm/library_reset.h"
+#include "kestrel/doormdm/internal/library_reset.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
 #include "support/fakes.h"
 
 #include <fstream>

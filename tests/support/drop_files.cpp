@@ -2,7 +2,8 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/error_log.h"
 #include "support/door_test.h"
 #include "support/fakes.h"

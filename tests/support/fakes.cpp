@@ -1,8 +1,8 @@
 #include "support/fakes.h"
 
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/serial/internal/serial.h"
 
 #include <csignal>
 

@@ -1,6 +1,6 @@
 #include "support/timed_keyboard.h"
 
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/internal/keyboard.h"
 #include "support/fakes.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "support/watched_keyboard.h"
 
-#include "kestrel/platform/keyboard.h"
+#include "kestrel/platform/internal/keyboard.h"
 
 #include <cstddef>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "kestrel/veldcom/ansi.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/output.h"
 #include "support/control_codes.h"

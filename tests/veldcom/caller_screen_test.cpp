@@ -1,7 +1,7 @@
 // What the caller's terminal shows against what the sysop's screen shows,
 // after a run of the output operations on a scripted line.
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/line_input.h"

@@ -2,10 +2,11 @@
 // both sides' text on both screens, its editing, and both screens as they
 // were once the sysop's ESC ends it.
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
-#include "kestrel/veldcom/chat.h"
+#include "kestrel/veldcom/internal/ansi.h"
+#include "kestrel/veldcom/internal/chat.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/text_services.h"
 #include "support/caller_terminal.h"
@@ -95,7 +96,8 @@ TEST_F(ChatTest, BothSidesTextOnBothScreensAndBothScreensBackAfter)
     std::vector<TimedKey> keys = sysop_types("hi", 0.0);
     keys.push_back({5.0, ESC});
     timed_keyboard_install(keys);
-    caller_types("yo\x7f" "u");
+    caller_types("yo\x7f"
+                 "u");
     door.time_limit_end = 50000;
     const double start = clock_monotonic();
     sysop_chat();
@@ -103,9 +105,10 @@ TEST_F(ChatTest, BothSidesTextOnBothScreensAndBothScreensBackAfter)
     CallerTerminal during;
     during.feed(scripted_line().sent);
     // The caller's terminal after the repaint: the same text and colours.
-    EXPECT_EQ(diff_cells(during, [&](int row, int column) { return before_chat.cell(row, column); },
-                         1, 24),
-              std::vector<CellDifference>{});
+    EXPECT_EQ(
+        diff_cells(
+            during, [&](int row, int column) { return before_chat.cell(row, column); }, 1, 24),
+        std::vector<CellDifference>{});
     EXPECT_EQ(during.cursor_row(), before_chat.cursor_row());
     EXPECT_EQ(during.cursor_column(), before_chat.cursor_column());
     LocalScreen model_after = local_screen();

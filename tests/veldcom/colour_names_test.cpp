@@ -1,4 +1,5 @@
 #include "kestrel/veldcom/colour_names.h"
+#include "kestrel/veldcom/internal/colour_codes.h"
 #include "kestrel/veldcom/output.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,14 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/failures.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/internal/error_log.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
 #include "support/full_disk.h"
 #include "support/raised_error.h"
-#include "kestrel/veldcom/error_log.h"
 
 #include <chrono>
 #include <filesystem>

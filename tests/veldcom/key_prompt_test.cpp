@@ -2,7 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"

@@ -1,11 +1,12 @@
 // Keys from both sides and the pause of whole seconds, over the fake
 // keyboard, the scripted line and the fake clock.
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/serial/serial_keys.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/serial/internal/serial_keys.h"
 #include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/internal/keys.h"
 #include "kestrel/veldcom/keys.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"

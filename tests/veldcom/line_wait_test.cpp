@@ -2,11 +2,11 @@
 // and the real serial driver, in a child process so that its ending, its
 // signals and its processor use are its own.
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/doormdm/library_reset.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/platform/keyboard_pause.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/signals.h"
+#include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/keyboard_pause.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/signals.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"

@@ -1,7 +1,8 @@
+#include "kestrel/veldcom/internal/local_ansi.h"
 #include "kestrel/veldcom/local_ansi.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "support/door_test.h"
 
 #include <string>

@@ -1,10 +1,11 @@
+#include "kestrel/veldcom/internal/colour_codes.h"
 #include "kestrel/veldcom/output.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/colour_codes.h"
-#include "kestrel/veldcom/output_route.h"
+#include "kestrel/veldcom/internal/output_route.h"
 #include "support/control_codes.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"

@@ -2,16 +2,18 @@
 // sending with its tries, hanging up and the one way out.
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/console.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/keyboard.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
-#include "kestrel/platform/signals.h"
-#include "kestrel/serial/serial.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/file_handles.h"
+#include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
+#include "kestrel/veldcom/internal/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"
 #include "kestrel/veldcom/output.h"
 #include "support/door_modes.h"
@@ -463,8 +465,7 @@ HangupOutcome run_hangup_case(const HangupSignalCase& c)
     }
     outcome.status = run_door([] { carrier_check(door.trap_events); });
     outcome.console_dropped = console_was_dropped();
-    outcome.carrier_message =
-        screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos;
+    outcome.carrier_message = screen_row_text(2).find("(**CARRIER DROPPED**)") != std::string::npos;
     outcome.trapped = static_cast<int>(trapped.size());
     outcome.logged = std::filesystem::exists("DEBUG.MUL");
     outcome.carrier = scripted_line().carrier;

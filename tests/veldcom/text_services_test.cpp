@@ -1,9 +1,9 @@
 #include "kestrel/veldcom/text_services.h"
 
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/colour_codes.h"
 #include "kestrel/veldcom/colour_names.h"
 #include "kestrel/veldcom/line_input.h"

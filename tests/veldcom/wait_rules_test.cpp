@@ -2,13 +2,14 @@
 // time) and the status notes, over the fake clock, keyboard and line; the
 // layers above are a recorder of the events the waits report.
 #include "kestrel/doormdm/door_context.h"
-#include "kestrel/platform/clock.h"
-#include "kestrel/serial/linux_driver.h"
+#include "kestrel/platform/internal/clock.h"
+#include "kestrel/serial/internal/linux_driver.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/internal/keys.h"
+#include "kestrel/veldcom/internal/wait_rules.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
-#include "kestrel/veldcom/wait_rules.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -92,9 +93,8 @@ TEST_F(WaitRulesTest, TheSysopsMinutesWinOverTheDoorsWhenTheyAreANumber)
 {
     const double none = INFINITY;
     const IdleSetting settings[] = {
-        {5, nullptr, 300}, {5, "0.75", 45},  {5, "0", none},  {2, "ten", 120},
-        {2, "-1", 120},    {2, "1.5x", 120}, {0, nullptr, none}, {0, "2", 120},
-        {5, "", 300},
+        {5, nullptr, 300}, {5, "0.75", 45},    {5, "0", none}, {2, "ten", 120}, {2, "-1", 120},
+        {2, "1.5x", 120},  {0, nullptr, none}, {0, "2", 120},  {5, "", 300},
     };
     for (const IdleSetting& setting : settings) {
         door.idle_minutes = setting.door_minutes;
@@ -103,7 +103,8 @@ TEST_F(WaitRulesTest, TheSysopsMinutesWinOverTheDoorsWhenTheyAreANumber)
         else
             unsetenv(IDLE_MINUTES_VARIABLE);
         EXPECT_EQ(idle_limit_seconds(), setting.seconds)
-            << setting.door_minutes << " / " << (setting.sysop_value ? setting.sysop_value : "unset");
+            << setting.door_minutes << " / "
+            << (setting.sysop_value ? setting.sysop_value : "unset");
     }
 }
 

@@ -8,8 +8,8 @@
 // writes failing.
 #pragma once
 
-#include "kestrel/serial/line_choice.h"
-#include "kestrel/serial/serial_driver.h"
+#include "kestrel/serial/internal/line_choice.h"
+#include "kestrel/serial/internal/serial_driver.h"
 
 #include <cstdint>
 

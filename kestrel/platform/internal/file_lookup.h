@@ -2,6 +2,7 @@
 // asks for CHAIN.TXT, so a name that does not exist is looked for by a
 // case-insensitive match of its last component in its directory.
 #pragma once
+#include "kestrel/platform/internal/file_handles.h"
 
 #include <string>
 

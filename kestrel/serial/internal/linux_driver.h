@@ -3,9 +3,9 @@
 // inherited socket, chosen from the environment.
 #pragma once
 
-#include "kestrel/serial/line_choice.h"
-#include "kestrel/serial/linux_port.h"
-#include "kestrel/serial/serial_driver.h"
+#include "kestrel/serial/internal/line_choice.h"
+#include "kestrel/serial/internal/linux_port.h"
+#include "kestrel/serial/internal/serial_driver.h"
 
 namespace kestrel {
 

@@ -2,10 +2,10 @@
 // the carrier watch.
 #pragma once
 
-#include "kestrel/serial/caller_charset.h"
-#include "kestrel/serial/line.h"
-#include "kestrel/serial/serial_driver.h"
-#include "kestrel/serial/telnet.h"
+#include "kestrel/serial/internal/caller_charset.h"
+#include "kestrel/serial/internal/line.h"
+#include "kestrel/serial/internal/serial_driver.h"
+#include "kestrel/serial/internal/telnet.h"
 
 #include <array>
 #include <cstddef>

@@ -4,25 +4,13 @@
 // keyboard and the caller's line, so a key gives one code on both sides.
 #pragma once
 
+#include "kestrel/platform/scan_codes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kestrel {
-
-constexpr unsigned char SCAN_F1 = 59; // F1-F10: 59-68
-constexpr unsigned char SCAN_F11 = 133;
-constexpr unsigned char SCAN_F12 = 134;
-constexpr unsigned char SCAN_HOME = 71;
-constexpr unsigned char SCAN_UP = 72;
-constexpr unsigned char SCAN_PAGE_UP = 73;
-constexpr unsigned char SCAN_LEFT = 75;
-constexpr unsigned char SCAN_RIGHT = 77;
-constexpr unsigned char SCAN_END = 79;
-constexpr unsigned char SCAN_DOWN = 80;
-constexpr unsigned char SCAN_PAGE_DOWN = 81;
-constexpr unsigned char SCAN_INSERT = 82;
-constexpr unsigned char SCAN_DELETE = 83;
 
 constexpr char KEY_ESC = '\x1b';
 // A lone ESC is the ESC key once no further byte came within this time.

@@ -3,7 +3,7 @@
 // given out.
 #pragma once
 
-#include "kestrel/platform/key_decoder.h"
+#include "kestrel/platform/internal/key_decoder.h"
 
 #include <deque>
 #include <string>

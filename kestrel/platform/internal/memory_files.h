@@ -1,5 +1,6 @@
 // Files in memory, read as files on disk are.
 #pragma once
+#include "kestrel/platform/internal/file_handles.h"
 
 #include <map>
 #include <string>

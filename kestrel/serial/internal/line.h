@@ -2,7 +2,7 @@
 // set up and handed back. Each kind is a LineBackend.
 #pragma once
 
-#include "kestrel/platform/process.h"
+#include "kestrel/platform/internal/process.h"
 
 #include <array>
 #include <cstdint>

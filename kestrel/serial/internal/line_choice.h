@@ -2,7 +2,7 @@
 // environment and the line a drop file named.
 #pragma once
 
-#include "kestrel/serial/line.h"
+#include "kestrel/serial/internal/line.h"
 
 #include <cstdint>
 #include <optional>

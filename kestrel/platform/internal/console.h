@@ -8,8 +8,8 @@
 // and standard error counts as the caller's, until the run turns out local.
 #pragma once
 
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <array>
 #include <string>

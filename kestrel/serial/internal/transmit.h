@@ -3,7 +3,7 @@
 // itself is asked about the carrier only now and then.
 #pragma once
 
-#include "kestrel/serial/linux_port.h"
+#include "kestrel/serial/internal/linux_port.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,8 +5,8 @@
 // sysop console; tests install their own.
 #pragma once
 
-#include "kestrel/platform/key_decoder.h"
-#include "kestrel/platform/key_sequences.h"
+#include "kestrel/platform/internal/key_decoder.h"
+#include "kestrel/platform/internal/key_sequences.h"
 
 #include <deque>
 #include <string>
