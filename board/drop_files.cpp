@@ -155,12 +155,12 @@ DropFile door_sys(const BoardCaller& caller)
     return {"DOOR.SYS", crlf_lines(lines)};
 }
 
+// ENiGMA½ writes the caller's handle as both first and last name.
 DropFile dorinfo1_def(const BoardCaller& caller)
 {
     std::vector<std::string> lines = ENIGMA_DORINFO1_DEF;
-    const std::size_t blank = caller.user_name.find(' ');
-    set_line(lines, 7, caller.user_name.substr(0, blank));
-    set_line(lines, 8, blank == std::string::npos ? "" : caller.user_name.substr(blank + 1));
+    set_line(lines, 7, caller.alias);
+    set_line(lines, 8, caller.alias);
     set_line(lines, 10, caller.ansi ? "2" : "0");
     set_line(lines, 12, std::to_string(caller.minutes));
     return {"DORINFO1.DEF", crlf_lines(lines)};

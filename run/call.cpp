@@ -5,11 +5,11 @@
 #include "run/telnet_client.h"
 #include "run/utf8_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -61,6 +61,7 @@ struct Call {
     TelnetClient telnet;
     bool any_output = false;
     Clock::time_point last_output = Clock::now();
+    Clock::time_point last_key = Clock::now();
     std::optional<Clock::time_point> deadline;
     bool timed_out = false;
     bool hung_up = false;
@@ -125,6 +126,7 @@ void receive(Call& call, std::string_view raw)
 
 void type_keys(Call& call, std::string_view keys)
 {
+    call.last_key = Clock::now();
     const std::string bytes = keys_for_caller(keys, call.options.charset);
     send_to_door(call, call.line.kind == LineKind::telnet ? telnet_client_keys(bytes) : bytes);
 }
@@ -230,12 +232,20 @@ bool ended(Call& call)
     return true;
 }
 
+// The door's output has paused: it sent something, and nothing since the
+// pause began, counted from the last key typed so that its echo is waited for.
+bool output_paused(const Call& call)
+{
+    return call.any_output &&
+           seconds_since(std::max(call.last_output, call.last_key)) >= PAUSE_SECONDS;
+}
+
 // Until the door's output has paused, the door ended or the time is out.
 void settle(Call& call)
 {
     const Clock::time_point start = Clock::now();
     while (!ended(call) && !call.timed_out && seconds_since(start) < SETTLE_AT_MOST_SECONDS &&
-           !(call.any_output && seconds_since(call.last_output) >= PAUSE_SECONDS))
+           !output_paused(call))
         pump(call, PASS_MS);
 }
 
@@ -297,11 +307,7 @@ std::optional<std::string> wait_step(Call& call, const Step& step)
 std::optional<std::string> write_screen(const CallerTerminal& terminal,
                                         const std::filesystem::path& path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << terminal_screen_text(terminal);
-    if (!file.flush())
-        return "cannot write " + path.string();
-    return std::nullopt;
+    return write_whole_record(path, terminal_screen_text(terminal));
 }
 
 // Why the step failed, or nothing when it passed.
@@ -417,6 +423,8 @@ int play_call(const RunOptions& options, CallerLine& line, DoorChild& door, Reco
         make_raw(user);
     }
     const bool steps_passed = play_script(call, script);
+    // A door that ended by itself has its own status, whatever step it cut.
+    const bool door_ended_itself = call.door.exited;
     if (!steps_passed)
         end_door(call);
     while (!ended(call) && !call.timed_out) {
@@ -429,17 +437,22 @@ int play_call(const RunOptions& options, CallerLine& line, DoorChild& door, Reco
         end_door(call);
     reap_door(door); // and what is left of its process group
     restore(user);
-    if (options.screen)
-        write_screen(call.terminal, *options.screen);
-    if (call.recordings.cast)
-        call.recordings.cast->flush();
+    std::string record_failures = close_recordings(call.recordings);
+    if (options.screen) {
+        if (const auto failure = write_screen(call.terminal, *options.screen))
+            record_failures += *failure + "\n";
+    }
     std::cerr << door_output_report(door);
+    if (!record_failures.empty()) {
+        std::cerr << "kestrel-run: " << record_failures;
+        return STATUS_CANNOT_EXECUTE;
+    }
     if (ran_out && steps_passed) {
         std::cerr << "kestrel-run: the door still ran after " << timeout
                   << " s (--timeout): it was hung up and sent SIGHUP\n";
         return STATUS_TIMED_OUT;
     }
-    if (!steps_passed)
+    if (!steps_passed && !door_ended_itself)
         return STATUS_STEP_FAILED;
     if (interactive)
         std::cerr << "\r\nkestrel-run: the door ended with status " << door.status << "\n";

@@ -14,7 +14,6 @@ using namespace kestrel;
 namespace {
 
 constexpr int STATUS_USAGE = 2;
-constexpr int STATUS_NOT_STARTED = 126;
 constexpr int STATUS_NOT_FOUND = 127;
 
 int usage_error(const std::string& error)
@@ -75,7 +74,7 @@ int run(const RunOptions& options, const Script& script)
     } catch (const std::exception& failure) {
         std::cerr << "kestrel-run: " << failure.what() << "\n";
         clear_node_folder(node);
-        return STATUS_NOT_STARTED;
+        return STATUS_CANNOT_EXECUTE;
     }
     // The line is named last, as boards that fill in only arguments name it,
     // so that no door opens a serial port of the machine.
@@ -105,6 +104,10 @@ int main(int argc, char** argv)
         return usage_error(parsed.error);
     if (parsed.options.help) {
         std::cout << RUN_USAGE;
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::cout << "kestrel-run " KESTREL_VERSION "\n";
         return 0;
     }
     const Script script = script_of(parsed.options);

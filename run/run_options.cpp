@@ -1,5 +1,7 @@
 #include "run/run_options.h"
 
+#include "run/script.h"
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -29,18 +31,27 @@ const char* const RUN_USAGE =
     "  --console TTY       the door's sysop console (default none)\n"
     "The caller (default: you, when standard input is a terminal; Ctrl-] hangs up):\n"
     "  --keys TEXT         type TEXT (escapes \\r \\e \\xNN ...)\n"
-    "  --script FILE       steps, one a line: wait TEXT [SECONDS], type TEXT,\n"
-    "                      key NAME, sleep SECONDS, expect ROW TEXT, hangup,\n"
-    "                      screen FILE\n"
-    "  --timeout S         end the door with SIGHUP after S seconds\n"
+    "  --script FILE       steps, one a line: wait TEXT, wait \"TEXT\" SECONDS,\n"
+    "                      type TEXT, key NAME, sleep SECONDS, expect ROW TEXT,\n"
+    "                      hangup, screen FILE\n"
+    "                      TEXT is the rest of the line, or in double quotes\n"
+    "                      (then SECONDS may follow); escapes as in --keys\n"
+    "  --timeout S         end the door with SIGHUP after S seconds (at most\n"
+    "                      86400)\n"
     "                      (default 60 when scripted, none when interactive)\n"
     "Records:\n"
     "  --screen FILE       the caller's last screen as text\n"
     "  --cast FILE         the call as an asciicast v2 file\n"
     "  --bytes FILE        the bytes the caller received\n"
     "\n"
-    "Exit status: the door's; 124 when --timeout ran out, 125 when a script\n"
-    "step failed, 2 for a bad command line.\n";
+    "  --version           kestrel-run's version\n"
+    "\n"
+    "The door runs in kestrel-run's working directory (its own folder, as a\n"
+    "board's start-up directory); the drop file is in the node folder.\n"
+    "Exit status: the door's when it ended by itself; 124 when --timeout ran\n"
+    "out, 125 when a script step failed while the door ran, 126 when the door\n"
+    "could not be started or a record not written, 127 when the door was not\n"
+    "found, 2 for a bad command line.\n";
 
 namespace {
 
@@ -130,9 +141,8 @@ const std::map<std::string_view, ValueSetter> VALUE_OPTIONS = {
     {"--bytes", [](RunOptions& o, const std::string& v) { return set_path(o.bytes, v); }},
     {"--timeout",
      [](RunOptions& o, const std::string& v) {
-         char* end = nullptr;
-         o.timeout = std::strtod(v.c_str(), &end);
-         return !v.empty() && *end == '\0' && *o.timeout > 0;
+         o.timeout = seconds_value(v);
+         return o.timeout && *o.timeout > 0;
      }},
 };
 
@@ -141,6 +151,7 @@ const std::map<std::string_view, std::function<void(RunOptions&)>> FLAG_OPTIONS 
     {"--ansi", [](RunOptions& o) { o.caller.ansi = true; }},
     {"--no-ansi", [](RunOptions& o) { o.caller.ansi = false; }},
     {"--help", [](RunOptions& o) { o.help = true; }},
+    {"--version", [](RunOptions& o) { o.version = true; }},
     {"-h", [](RunOptions& o) { o.help = true; }},
 };
 
@@ -183,7 +194,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments)
     }
     if (!alias_given)
         options.caller.alias = options.caller.user_name;
-    if (options.help)
+    if (options.help || options.version)
         return parsed;
     if (i + 1 >= arguments.size()) {
         parsed.error = "no door: kestrel-run [options] -- DOOR [ARGS...]";

@@ -30,6 +30,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> bytes;
     std::optional<double> timeout;
     bool help = false;
+    bool version = false;
     std::vector<std::string> door_command; // DOOR and its ARGS
 };
 

@@ -14,7 +14,8 @@ struct NamedKey {
     std::string_view bytes;
 };
 
-constexpr std::array<NamedKey, 22> NAMED_KEYS = {{
+constexpr std::array<NamedKey, 23> NAMED_KEYS = {{
+    {"backspace", "\x7f"},
     {"enter", "\r"},     {"up", "\x1b[A"},    {"down", "\x1b[B"}, {"right", "\x1b[C"},
     {"left", "\x1b[D"},  {"home", "\x1b[H"},  {"end", "\x1b[F"},  {"del", "\x1b[3~"},
     {"bs", "\b"},        {"esc", "\x1b"},     {"f1", "\x1bOP"},   {"f2", "\x1bOQ"},
@@ -39,16 +40,6 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view text)
     if (end == std::string_view::npos)
         return {text, {}};
     return {text.substr(0, end), trimmed(text.substr(end))};
-}
-
-std::optional<double> seconds_value(std::string_view text)
-{
-    const std::string copy(text);
-    char* end = nullptr;
-    const double seconds = std::strtod(copy.c_str(), &end);
-    if (copy.empty() || *end != '\0' || !(seconds >= 0))
-        return std::nullopt;
-    return seconds;
 }
 
 std::optional<int> row_value(std::string_view text)
@@ -95,7 +86,7 @@ std::pair<std::optional<Step>, std::string> parse_step(std::string_view line)
     if (word == "sleep") {
         const std::optional<double> seconds = seconds_value(rest);
         if (!seconds)
-            return {std::nullopt, "sleep needs SECONDS"};
+            return {std::nullopt, "sleep needs SECONDS (0 to 86400)"};
         step.kind = StepKind::sleep;
         step.seconds = *seconds;
         return {step, ""};
@@ -134,6 +125,9 @@ std::pair<std::optional<Step>, std::string> parse_step(std::string_view line)
     if (argument.after.empty())
         return {step, ""};
     const std::optional<double> seconds = seconds_value(argument.after);
+    if (step.kind == StepKind::wait && !seconds &&
+        std::isdigit(static_cast<unsigned char>(argument.after.front())))
+        return {std::nullopt, "wait needs SECONDS from 0 to 86400"};
     if (step.kind != StepKind::wait || !seconds)
         return {std::nullopt, "unexpected \"" + std::string(argument.after) + "\" after the TEXT"};
     step.seconds = *seconds;
@@ -141,6 +135,18 @@ std::pair<std::optional<Step>, std::string> parse_step(std::string_view line)
 }
 
 } // namespace
+
+std::optional<double> seconds_value(std::string_view text)
+{
+    const std::string copy(text);
+    if (copy.empty() || copy.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(copy.c_str(), &end);
+    if (*end != '\0' || !(seconds >= 0 && seconds <= MOST_SECONDS))
+        return std::nullopt;
+    return seconds;
+}
 
 Script parse_script(std::string_view text)
 {

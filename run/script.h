@@ -23,6 +23,12 @@ struct Step {
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 10;
+// The longest a wait, a sleep or --timeout may be: a day.
+constexpr double MOST_SECONDS = 86400;
+
+// SECONDS as a script or --timeout gives them: a number from 0 to
+// MOST_SECONDS (no inf, nan or hexadecimal), or nothing.
+std::optional<double> seconds_value(std::string_view text);
 
 struct Script {
     std::vector<Step> steps;
@@ -40,7 +46,8 @@ Script keys_script(std::string_view keys);
 std::optional<std::string> unescape_text(std::string_view text);
 
 // The bytes a VT100/xterm terminal sends for a key (enter, up, down, left,
-// right, home, end, del, bs, esc, f1-f12); nullopt for another name.
+// right, home, end, del, bs (^H), backspace (DEL, as a telnet client's
+// Backspace key sends it), esc, f1-f12); nullopt for another name.
 std::optional<std::string> key_sequence(std::string_view name);
 
 } // namespace kestrel

@@ -82,7 +82,7 @@ const LayoutCase LAYOUTS[] = {
      "enigma/DORINFO1.DEF",
      {"Caller One", "CallerOne", 546, true, 1},
      {},
-     {{7, "Caller\r\n"}, {8, "One\r\n"}}},
+     {{7, "CallerOne\r\n"}, {8, "CallerOne\r\n"}}},
     {"EnigmaDoor32Sys",
      Board::door32,
      "enigma/door32.sys",

@@ -6,6 +6,7 @@
 #include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
+#include "support/full_disk.h"
 #include "support/pty_pair.h"
 #include "support/stats_page.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -171,10 +173,13 @@ std::string expected_hello_screen()
 }
 
 // A fresh wall with the caller's line on it: the author as the drop file
-// names the caller (WWIV's and DOOR32.SYS's handle, the others' name).
+// names the caller (WWIV's and DOOR32.SYS's handle, DOOR.SYS's name, and
+// DORINFO1.DEF's first and last name, which ENiGMA½ fills with the handle).
 std::string expected_wall(const RunCase& run)
 {
-    const std::string& author = run.board == "wwiv" || run.board == "door32" ? ALIAS : USER;
+    const std::string author = run.board == "wwiv" || run.board == "door32" ? ALIAS
+                               : run.board == "dorinfo"                     ? ALIAS + " " + ALIAS
+                                                                            : USER;
     return screen_rows({std::string(30, ' ') + "The One-Liners Wall", "", author + ": Hello wall",
                         "", "Your line is on the wall."},
                        6, 1);
@@ -537,6 +542,95 @@ TEST_F(KestrelRunNodeTest, RefusesALinkInTheNodeFolderAndLeavesTheFolderAsItWas)
     EXPECT_TRUE(fs::is_symlink(node() / "chain.txt"));
     EXPECT_EQ(read_file(node() / "data/NETWORKS.DAT"), "the board's own");
     EXPECT_FALSE(fs::exists(scratch.path() / "ran"));
+}
+
+// What kestrel-run is given, taken safely: its status says what happened.
+struct StatusCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::vector<std::string> door;
+    int status;
+    std::string said; // in its output
+};
+
+const StatusCase STATUS_CASES[] = {
+    {"Version", {"--version"}, {}, 0, "kestrel-run " KESTREL_VERSION "\n"},
+    {"TheDoorsOwnStatusWhenItEndedByItself", {"--keys", "x"}, {"/bin/false"}, 1, ""},
+    {"TimeoutForEverRefused", {"--timeout", "inf"}, {"/bin/true"}, 2,
+     "bad value for --timeout: inf"},
+    {"TimeoutPastADayRefused", {"--timeout", "9.3e9"}, {"/bin/true"}, 2,
+     "bad value for --timeout: 9.3e9"},
+    {"SleepForEverRefused", {"--script", "forever.txt"}, {"/bin/true"}, 2,
+     "forever.txt: line 1: sleep needs SECONDS (0 to 86400)"},
+    {"CastOnAFifoNotWaitedFor", {"--cast", "fifo", "--script", "/dev/null"}, {"/bin/true"}, 126,
+     "cannot write fifo: not a regular file"},
+};
+
+class KestrelRunStatusTest : public KestrelRunFixture,
+                             public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(KestrelRunStatusTest, SaysWhatHappened)
+{
+    const StatusCase& c = GetParam();
+    write_file(scratch.path() / "forever.txt", "sleep inf\n");
+    ASSERT_EQ(mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
+    DoorRunOptions run = options(c.options, c.door);
+    if (c.door.empty())
+        run.arguments.pop_back(); // no "--"
+    DoorProcess kestrel_run(run);
+    EXPECT_EQ(kestrel_run.wait_exit(5), c.status) << kestrel_run.output();
+    EXPECT_NE(kestrel_run.output().find(c.said), std::string::npos) << kestrel_run.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KestrelRunStatusTest, ::testing::ValuesIn(STATUS_CASES),
+                         CaseName{});
+
+using KestrelRunEdgeTest = KestrelRunFixture;
+
+// A record the disk had no room for is not taken for written.
+TEST_F(KestrelRunEdgeTest, ARecordNotWrittenWholeIsReported)
+{
+    fs::copy_file(EXAMPLES / "welcome.ans", scratch.path() / "welcome.ans");
+    write_file(scratch.path() / "script.txt", script_for(run_case(TestDoor::hello, "", "")));
+    const FullDisk full(900); // room for the drop file, not for the call
+    DoorProcess kestrel_run = start({"--board", "door32", "--line", "socket", "--script",
+                                     "script.txt", "--bytes", "call.bytes"},
+                                    {hello_door_binary().string(), "{drop}", "welcome.ans"});
+    EXPECT_EQ(kestrel_run.wait_exit(20), 126) << kestrel_run.output();
+    EXPECT_NE(kestrel_run.output().find("kestrel-run: cannot write call.bytes: "),
+              std::string::npos)
+        << kestrel_run.output();
+}
+
+// A look straight after a key waits for the door's answer to it.
+TEST_F(KestrelRunEdgeTest, ALookAfterTypingWaitsForTheEcho)
+{
+    write_file(scratch.path() / "script.txt", "wait \"Name?\"\n"
+                                              "sleep 0.5\n"
+                                              "type bob\n"
+                                              "expect 2 \"got bob\"\n");
+    DoorProcess kestrel_run =
+        start({"--line", "socket", "--script", "script.txt"},
+              {"/bin/sh", "-c",
+               "printf 'Name? ' >&3; x=$(head -c 3 <&3); sleep 0.1; printf '\\r\\ngot %s\\r\\n' "
+               "\"$x\" >&3; sleep 1",
+               "sh"});
+    EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
+}
+
+// What the door started and left running ends with the call.
+TEST_F(KestrelRunEdgeTest, TheDoorsChildrenEndWithIt)
+{
+    DoorProcess kestrel_run = start({"--script", "/dev/null"},
+                                    {"/bin/sh", "-c", "sleep 60 & echo $! > child", "sh"});
+    EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
+    const std::string stat = "/proc/" + first_line(scratch.path() / "child") + "/stat";
+    std::string state = "Z";
+    if (fs::exists(stat)) {
+        const std::string text = read_file(stat);
+        state = text.substr(text.rfind(')') + 2, 1);
+    }
+    EXPECT_EQ(state, "Z");
 }
 
 } // namespace
