@@ -2,6 +2,7 @@
 #include "kestrel/doormdm/chain_txt.h"
 #include "fuzz/fuzz_support.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/memory_files.h"
 
 using namespace kestrel;
 

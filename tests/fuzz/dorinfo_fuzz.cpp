@@ -3,6 +3,7 @@
 #include "kestrel/doormdm/dorinfo.h"
 #include "kestrel/doormdm/internal/dorinfo.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/memory_files.h"
 
 using namespace kestrel;
 

@@ -6,6 +6,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/memory_files.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/statsdoor/networks.h"
 #include "kestrel/statsdoor/quotes.h"
