@@ -112,6 +112,23 @@ void set_current_error_number(int number)
     failures.error_being_handled = number;
 }
 
+void end_door(int exit_status)
+{
+    failures.end_status = exit_status;
+    throw DoorEnd{exit_status};
+}
+
+void end_door_again_if_ended()
+{
+    if (failures.end_status)
+        throw DoorEnd{*failures.end_status};
+}
+
+bool door_has_ended()
+{
+    return failures.end_status.has_value();
+}
+
 void failures_reset()
 {
     failures = FailuresState{};

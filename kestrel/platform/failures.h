@@ -46,7 +46,9 @@ struct RuntimeError : std::runtime_error {
 RuntimeError runtime_error_for(const std::exception& failure);
 
 // Thrown by door_shutdown; carries the exit status. Deliberately not a
-// std::exception, so no catch of failures can swallow the end of the door.
+// std::exception, so no catch of failures can swallow the end of the door;
+// a catch (...) that does cannot go on: once thrown, every later output and
+// wait throws it again and door_run ends with it. Files keep working.
 struct DoorEnd {
     int exit_status;
 };

@@ -2,6 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/console.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/platform/internal/signals.h"
@@ -17,6 +18,9 @@ namespace kestrel {
 
 std::int16_t carrier_check(std::int16_t trap)
 {
+    // Every output and wait comes here first: once the door has ended,
+    // nothing more reaches the caller, whatever the door caught.
+    end_door_again_if_ended();
     if (signals_end_requested())
         door_shutdown();
     // A hang-up found meanwhile is kept (the wait and the console hold it)

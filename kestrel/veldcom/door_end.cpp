@@ -3,6 +3,8 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/failures.h"
+#include "kestrel/platform/internal/file_handles.h"
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/serial/internal/serial.h"
@@ -21,12 +23,17 @@ constexpr int NORMAL_COLOUR = 7;
 
 void door_shutdown()
 {
+    // Once only: a door that caught the end and called again ends as it did.
+    end_door_again_if_ended();
     if (door.port_state == "OPEN")
         serial_close();
     files_close_all();
     screen_show_cursor(false);
     process_finish();
-    throw DoorEnd{0};
+    // The door may still save its data after the end: a request to end no
+    // longer stops its file operations.
+    files_set_end_action(nullptr);
+    end_door(0);
 }
 
 void end_on_carrier_loss()

@@ -3,6 +3,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/clock.h"
 #include "kestrel/platform/internal/keyboard.h"
 #include "kestrel/platform/internal/wait.h"
@@ -56,6 +57,7 @@ bool sysop_key_acted(const std::string& key)
 
 std::string door_inkey()
 {
+    end_door_again_if_ended();
     std::string key = keyboard_read_key();
     if (sysop_key_acted(key))
         key.clear();
@@ -99,6 +101,7 @@ std::string drain_remote_input()
 
 void idle_until(double deadline)
 {
+    end_door_again_if_ended();
     keep_wait_rules();
     deadline = std::min({deadline, serial_key_deadline(), wait_rules_deadline()});
     wait_idle(wait_pass_ms(deadline));

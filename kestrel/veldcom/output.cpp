@@ -4,6 +4,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/internal/cons_device.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
@@ -134,6 +135,7 @@ void local_echo(std::string_view text)
 
 void write_local_then_caller(std::string_view bytes, const std::function<void()>& on_model)
 {
+    end_door_again_if_ended();
     if (output_route().local == LocalSide::cons_device) {
         print_console(bytes);
         return;
@@ -144,6 +146,7 @@ void write_local_then_caller(std::string_view bytes, const std::function<void()>
 
 void write_caller_then_local(std::string_view bytes, const std::function<void()>& on_model)
 {
+    end_door_again_if_ended();
     if (output_route().local == LocalSide::cons_device) {
         print_console(bytes);
         return;

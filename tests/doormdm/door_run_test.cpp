@@ -9,7 +9,9 @@
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/caller_line.h"
+#include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/output.h"
 #include "support/board_node.h"
 #include "support/door_test.h"
@@ -236,6 +238,103 @@ TEST_F(DoorRunTest, AFailureTheLogCannotTakeStopsPlainly)
     fs::create_directory(ERROR_LOG_NAME);
     EXPECT_EXIT(run({"CHAIN.TXT"}, [] { raise_runtime_error(ERR_FILE_NOT_FOUND); }),
                 ::testing::ExitedWithCode(1), "TEST DOOR 1.0 stopped: ");
+}
+
+// A body that catches the end of the door cannot go on: whatever it does
+// after the catch, the door ends as it would have, nothing more reaches the
+// caller, and what the body saves in a file is kept.
+TEST_F(DoorRunTest, ABodyThatCatchesTheEndingCannotGoOn)
+{
+    struct Step {
+        const char* name;
+        void (*run)();
+    };
+    const Step endings[] = {
+        {"the door's own door_shutdown", [] { door_shutdown(); }},
+        {"a hang-up in a wait",
+         [] {
+             scripted_line().carrier = false;
+             press_any_key();
+         }},
+        {"an expired time limit",
+         [] {
+             fake_clock_advance(door.seconds_left + 1.0);
+             press_any_key();
+         }},
+    };
+    const Step afters[] = {
+        {"prints",
+         [] {
+             door_print("After the end");
+             door_newline();
+         }},
+        {"waits for a key",
+         [] {
+             fake_keyboard().push_back("k");
+             press_any_key();
+         }},
+        {"returns", [] {}},
+    };
+    for (const Step& ending : endings) {
+        for (const Step& after : afters) {
+            SCOPED_TRACE(std::string(ending.name) + ", then the body " + after.name);
+            reset_door_state();
+            fs::remove("SAVED.TXT");
+            write_file("CHAIN.TXT", crlf_lines(chain_lines_at("38400")));
+            std::string sent_at_the_end;
+            bool went_on = false;
+            const int status = run({"CHAIN.TXT"}, [&] {
+                try {
+                    ending.run();
+                } catch (...) {
+                    sent_at_the_end = scripted_line().sent;
+                    const FileHandle saved = file_open_write("SAVED.TXT");
+                    file_write(saved, "kept");
+                    file_close(saved);
+                    after.run();
+                    went_on = true;
+                }
+            });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(went_on, after.run == afters[2].run);
+            EXPECT_EQ(scripted_line().sent, sent_at_the_end);
+            EXPECT_EQ(screen_row_text(1).find("After the end"), std::string::npos);
+            EXPECT_EQ(read_file("SAVED.TXT"), "kept");
+            EXPECT_FALSE(scripted_line().opened);
+        }
+    }
+}
+
+std::vector<int> trapped_numbers;
+
+void trap_then_end(int number)
+{
+    trapped_numbers.push_back(number);
+    door_shutdown();
+}
+
+// With trap_events on, the door's trap hears of the lost caller first; the
+// end it then calls for is not swallowed either.
+TEST_F(DoorRunTest, TheTrapHearsFirstAndItsEndingHolds)
+{
+    write_file("CHAIN.TXT", crlf_lines(chain_lines_at("38400")));
+    trapped_numbers.clear();
+    std::string sent_at_the_end;
+    EXPECT_EQ(run({"CHAIN.TXT"},
+                  [&] {
+                      set_numbered_error_trap(trap_then_end);
+                      door.trap_events = FLAG_ON;
+                      scripted_line().carrier = false;
+                      try {
+                          press_any_key();
+                      } catch (...) {
+                          sent_at_the_end = scripted_line().sent;
+                      }
+                      door_print("After the end");
+                  }),
+              0);
+    EXPECT_EQ(trapped_numbers, std::vector<int>{ERR_CARRIER_LOST});
+    EXPECT_EQ(scripted_line().sent, sent_at_the_end);
 }
 
 } // namespace
