@@ -49,6 +49,12 @@ protected:
         std::filesystem::create_directory("data");
         write_file("data/NETWORKS.DAT", networks_of_every_padding());
         write_file("quotes.txt", "Hang up gently.\r\n");
+        start_door();
+    }
+    // A fresh door as the page finds it; each page ends its door.
+    void start_door()
+    {
+        reset_door_state();
         door.ansi_enabled = FLAG_ON;
         door.direct_local_output = FLAG_ON;
         door.status_line_on = FLAG_ON;
@@ -216,6 +222,7 @@ TEST_F(StatsScreenTest, AnotherCallersChainTxtFailsAsAMissingOne)
     };
     for (const auto& [user_name, used] : callers) {
         SCOPED_TRACE("[" + user_name + "]");
+        start_door();
         door.user_name = user_name;
         if (used) {
             EXPECT_EQ(run_page(0, ChainTxtOrigin::maybe_earlier_call), "1");
