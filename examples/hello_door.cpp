@@ -38,7 +38,7 @@ void ask_and_answer()
 {
     const std::string question = COLOUR_YELLOW + "What should we call you?" + COLOUR_GREY;
     // Any of the editor's default set of characters, "mARA" shown as "Mara".
-    const std::string name = proper_case(field_input("", question, NAME_LENGTH));
+    const std::string name = proper_cased(field_input("", question, NAME_LENGTH));
     door_newline();
     if (name.empty())
         type_slowly("A quiet one. Fair enough.");

@@ -89,10 +89,4 @@ std::int16_t modem_status()
     return serial_modem_status();
 }
 
-void remote_send_char(std::string_view ch)
-{
-    std::string first(ch);
-    remote_send_char(first);
-}
-
 } // namespace kestrel

@@ -22,10 +22,9 @@ void carrier_watch_off();
 void carrier_watch_on();
 
 // Sends the first character of ch (cutting ch to it) with up to SEND_TRIES
-// writes; all failing logs the failure and ends the door.
+// writes; all failing logs the failure and ends the door. Bytes that are not
+// in a variable go with remote_send("\a").
 void remote_send_char(std::string& ch);
-// The same for a text that is not cut: remote_send_char("\a").
-void remote_send_char(std::string_view ch);
 
 // The line's modem status bits, as the serial driver reports them.
 std::int16_t modem_status();

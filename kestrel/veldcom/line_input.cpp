@@ -154,7 +154,7 @@ void proper_case(std::string& text)
     }
 }
 
-std::string proper_case(std::string_view text)
+std::string proper_cased(std::string_view text)
 {
     std::string proper(text);
     proper_case(proper);
@@ -189,8 +189,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
     return buffer;
 }
 
-std::string timed_line_input(std::string_view mask, std::int16_t timeout,
-                             const std::int16_t& max_length)
+std::string timed_line(std::string_view mask, std::int16_t timeout, std::int16_t max_length)
 {
     std::int16_t length = max_length;
     return timed_line_input(mask, timeout, length);

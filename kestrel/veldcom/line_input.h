@@ -44,13 +44,14 @@ std::string line_input(std::string_view echo, std::string_view prompt, std::int1
 // or empty on a time-out or (trap on) a lost carrier. A max_length of 0
 // comes back as UNLIMITED_INPUT.
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
-// The same with max_length an input only: timed_line_input("*", 60, 8).
-std::string timed_line_input(std::string_view mask, std::int16_t timeout,
-                             const std::int16_t& max_length);
+// The same with max_length a value, never written back (a name of its own,
+// so a variable never picks one form or the other by its type):
+//   std::string pin = timed_line("*", 60, 8);
+std::string timed_line(std::string_view mask, std::int16_t timeout, std::int16_t max_length);
 
 // Capitals at the start of each word, small letters elsewhere, in place.
 void proper_case(std::string& text);
-// The same as a new text: proper_case("mARA qUILL") gives "Mara Quill".
-[[nodiscard]] std::string proper_case(std::string_view text);
+// The same as a new text: proper_cased("mARA qUILL") gives "Mara Quill".
+[[nodiscard]] std::string proper_cased(std::string_view text);
 
 } // namespace kestrel

@@ -109,10 +109,10 @@ void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::in
     }
 }
 
-void door_print_rainbow(std::string_view text, const std::int16_t& foreground,
-                        std::int16_t background)
+void door_print_rainbow_from(std::string_view text, std::int16_t first_colour,
+                             std::int16_t background)
 {
-    std::int16_t colour = foreground;
+    std::int16_t colour = first_colour;
     door_print_rainbow(text, colour, background);
 }
 

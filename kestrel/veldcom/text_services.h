@@ -21,8 +21,10 @@ void erase_back(std::int16_t count);
 // (RAINBOW_FIRST-RAINBOW_LAST) from foreground on; the next colour comes back
 // in foreground. Nothing without ANSI.
 void door_print_rainbow(std::string_view text, std::int16_t& foreground, std::int16_t background);
-// The same from a start colour that is not written back.
-void door_print_rainbow(std::string_view text, const std::int16_t& foreground,
-                        std::int16_t background);
+// The same from a first colour that is not written back (a name of its own,
+// so a variable never picks one form or the other by its type):
+//   door_print_rainbow_from("Welcome!", PC_BRIGHT_BLUE, PC_BLACK);
+void door_print_rainbow_from(std::string_view text, std::int16_t first_colour,
+                             std::int16_t background);
 
 } // namespace kestrel

@@ -319,9 +319,9 @@ TEST(ProperCase, CapitalsStartWords)
         std::string text = c.text;
         proper_case(text);
         EXPECT_EQ(text, c.proper) << c.text;
-        EXPECT_EQ(proper_case(std::string_view(c.text)), c.proper) << c.text;
+        EXPECT_EQ(proper_cased(c.text), c.proper) << c.text;
     }
-    EXPECT_EQ(proper_case("mARA qUILL"), "Mara Quill");
+    EXPECT_EQ(proper_cased("mARA qUILL"), "Mara Quill");
 }
 
 } // namespace

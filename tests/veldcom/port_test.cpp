@@ -228,9 +228,6 @@ TEST_F(PortTest, SendCutsTheTextToItsFirstCharacter)
     std::string high = "\xff";
     remote_send_char(high);
     EXPECT_EQ(scripted_line().sent, "A\xff");
-    remote_send_char("BC"); // a literal: sent, nothing to cut
-    EXPECT_EQ(scripted_line().sent, "A\xff"
-                                    "B");
 }
 
 TEST_F(PortTest, ASendTriesExactlyAHundredTimesThenLogs)

@@ -254,7 +254,7 @@ TEST_F(TextServicesTest, RainbowCyclesThroughTheBrightColours)
 TEST_F(TextServicesTest, RainbowFromALiteralColour)
 {
     enter(LocalOutput::direct, true);
-    door_print_rainbow("abc", PC_YELLOW, 1);
+    door_print_rainbow_from("abc", PC_YELLOW, 1);
     EXPECT_EQ(scripted_line().sent,
               rainbow_sequence(14) + "a" + rainbow_sequence(15) + "b" + rainbow_sequence(9) + "c");
 }
@@ -355,10 +355,10 @@ TEST_F(TextServicesTest, TimedInputWithALiteralLimit)
 {
     enter(LocalOutput::direct, true);
     timed_keyboard_install(keys_now({"a", "b", "c", "\r"}));
-    EXPECT_EQ(timed_line_input("", 30, 2), "ab");
+    EXPECT_EQ(timed_line("", 30, 2), "ab");
     EXPECT_EQ(scripted_line().sent, "ab\x07\r");
     timed_keyboard_install(keys_now({"a", "b", "c", "\r"}));
-    EXPECT_EQ(timed_line_input("", 30, 0), "abc");
+    EXPECT_EQ(timed_line("", 30, 0), "abc");
 }
 
 TEST_F(TextServicesTest, TimedInputWithoutALimitTakesUnlimitedInput)

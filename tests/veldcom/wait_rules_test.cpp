@@ -10,6 +10,7 @@
 #include "kestrel/veldcom/internal/wait_rules.h"
 #include "kestrel/veldcom/key_prompt.h"
 #include "kestrel/veldcom/keys.h"
+#include "kestrel/veldcom/output.h"
 #include "support/door_modes.h"
 #include "support/door_test.h"
 #include "support/fakes.h"
@@ -154,7 +155,7 @@ TEST_F(WaitRulesTest, AWriteGivenUpAtTheTimeLimitEndsAsAnExpiredTime)
     scripted_line().failing_writes = -1;
     door.wait_rules.time_limit = FLAG_ON;
     door.time_limit_end = static_cast<std::int32_t>(std::lround(clock_day_continuous())) - 1;
-    EXPECT_THROW(remote_send_char("x"), LimitEnded);
+    EXPECT_THROW(remote_send("x"), LimitEnded);
     EXPECT_EQ(count_of(WaitEvent::time_expired), 1);
     EXPECT_FALSE(std::filesystem::exists(ERROR_LOG_NAME));
 }
