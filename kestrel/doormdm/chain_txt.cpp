@@ -3,9 +3,9 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/internal/chain_txt.h"
 #include "kestrel/doormdm/internal/drop_file.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/veldcom/numbers.h"
 
-#include <cmath>
 #include <string>
 
 namespace kestrel {
@@ -26,7 +26,7 @@ std::int16_t sex_code(const std::string& line)
 // Seconds left may carry a fraction; the caller never gets a part second more.
 std::int32_t whole_seconds(const std::string& line)
 {
-    return round_to_int32(std::floor(number_value(line)));
+    return round_to_int32(round_down(number_value(line)));
 }
 
 void store_chain_line(int line_number, const std::string& line)

@@ -1,6 +1,7 @@
 #include "kestrel/platform/internal/clock.h"
 
-#include <cmath>
+#include "kestrel/platform/internal/rounding.h"
+
 #include <ctime>
 
 namespace kestrel {
@@ -135,7 +136,7 @@ ClockIdle clock_own_idle()
 double clock_deadline_after(int seconds)
 {
     const double time_of_day = driver().time_of_day();
-    return driver().monotonic() + (std::nearbyint(time_of_day) + seconds - time_of_day);
+    return driver().monotonic() + (round_half_even(time_of_day) + seconds - time_of_day);
 }
 
 } // namespace kestrel

@@ -22,8 +22,6 @@ namespace kestrel {
 
 namespace {
 
-// Files are read a chunk at a time, so a large file never sits in memory.
-constexpr std::size_t READ_CHUNK = 16384;
 // DOS editors left a Ctrl-Z behind the text.
 constexpr char END_OF_TEXT = '\x1A';
 constexpr int NO_BYTE = -1;
@@ -45,7 +43,7 @@ bool fill(OpenFile& file)
     if (file.fd < 0)
         return false;
     if (file.buffer.empty())
-        file.buffer.resize(READ_CHUNK);
+        file.buffer.resize(file.chunk);
     // A long read is where a request to end would wait longest.
     if (files.end_action != nullptr && signals_end_requested())
         files.end_action();
@@ -115,12 +113,13 @@ enum class Links { any, one };
 // Only a regular file is data: a FIFO, device, socket or directory in its
 // place fails as a directory there always did. A file the door changes must
 // have one link too, so a hard link to a file elsewhere is not written.
-void require_regular_file(int fd, Links links)
+// Returns the file's length.
+off_t require_regular_file(int fd, Links links)
 {
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
         (links == Links::any || status.st_nlink == 1))
-        return;
+        return status.st_size;
     ::close(fd);
     raise_runtime_error(ERR_PATH_ACCESS);
 }
@@ -188,8 +187,12 @@ FileHandle file_open_read(const std::string& name)
         return file_register(std::move(file));
     }
     const int fd = open_looked_up(name, O_RDONLY);
-    require_regular_file(fd, Links::any);
-    return register_fd(fd);
+    const auto length = static_cast<std::size_t>(require_regular_file(fd, Links::any));
+    OpenFile file;
+    file.fd = fd;
+    // A small file gets a buffer of its own size and a byte to find its end.
+    file.chunk = std::min(length + 1, FILE_READ_CHUNK);
+    return file_register(std::move(file));
 }
 
 FileHandle file_open_write(const std::string& name)

@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -79,18 +80,25 @@ void die_of_signal(int number, siginfo_t* info, void*)
     std::abort();
 }
 
-// Room to run the handler on when the stack itself overflowed.
+// Room to run the handler on when the stack itself overflowed. Mapped, not
+// allocated: its pages cost nothing until a handler runs on them.
 void give_signals_a_stack()
 {
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
         return;
-    process.last_resort.signal_stack.resize(SIGNAL_STACK_BYTES);
+    void* room = mmap(nullptr, SIGNAL_STACK_BYTES, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return;
     stack_t ours{};
-    ours.ss_sp = process.last_resort.signal_stack.data();
-    ours.ss_size = process.last_resort.signal_stack.size();
-    if (sigaltstack(&ours, nullptr) != 0)
-        process.last_resort.signal_stack.clear();
+    ours.ss_sp = room;
+    ours.ss_size = SIGNAL_STACK_BYTES;
+    if (sigaltstack(&ours, nullptr) != 0) {
+        munmap(room, SIGNAL_STACK_BYTES);
+        return;
+    }
+    process.last_resort.signal_stack = room;
 }
 
 // The handlers and the signal stack as they were found.
@@ -101,10 +109,11 @@ void take_down_last_resort()
     std::set_terminate(process.last_resort.previous_terminate);
     for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i)
         sigaction(FATAL_SIGNALS[i], &process.last_resort.previous_actions[i].action, nullptr);
-    if (!process.last_resort.signal_stack.empty()) {
+    if (process.last_resort.signal_stack != nullptr) {
         stack_t none{};
         none.ss_flags = SS_DISABLE;
         sigaltstack(&none, nullptr);
+        munmap(process.last_resort.signal_stack, SIGNAL_STACK_BYTES);
     }
 }
 
@@ -177,15 +186,20 @@ void process_install_last_resort()
     process.last_resort.previous_terminate = std::set_terminate(die_terminated);
 }
 
+// The names in /proc/self/fd, read with the C library's directory calls:
+// std::filesystem would bring streams and locales into every door.
 void process_note_descriptors_held_at_start()
 {
     std::vector<int> listed;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
-        const std::string name = entry.path().filename().string();
-        int fd = -1;
-        std::from_chars(name.data(), name.data() + name.size(), fd);
-        listed.push_back(fd);
+    if (DIR* listing = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            int fd = -1;
+            if (std::from_chars(name.data(), name.data() + name.size(), fd).ptr ==
+                name.data() + name.size())
+                listed.push_back(fd);
+        }
+        closedir(listing);
     }
     // The listing's own descriptor is closed by now.
     std::vector<int> held;

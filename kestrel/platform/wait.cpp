@@ -3,6 +3,7 @@
 #include "kestrel/platform/internal/clock.h"
 #include "kestrel/platform/internal/console.h"
 #include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/platform/internal/signals.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ int wait_pass_ms(double deadline)
     const double seconds = std::min(deadline - now, LONGEST_PASS_SECONDS);
     if (seconds <= 0)
         return 0;
-    return std::max(1, static_cast<int>(std::ceil(seconds * 1000.0 - ROUNDING_MS)));
+    return std::max(1, static_cast<int>(round_up(seconds * 1000.0 - ROUNDING_MS)));
 }
 
 void wait_set_line_begin(void (*begin)())
@@ -181,7 +182,7 @@ void wait_sleep(int ms)
     }
     const double end = clock_monotonic() + ms / 1000.0;
     for (;;) {
-        const long left_ms = std::lround((end - clock_monotonic()) * 1000.0);
+        const auto left_ms = static_cast<long>(round_half_away((end - clock_monotonic()) * 1000.0));
         // A door that is to end looks at once instead of sleeping on.
         if (left_ms <= 0 || signals_end_requested())
             return;

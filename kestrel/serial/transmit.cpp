@@ -1,6 +1,7 @@
 #include "kestrel/serial/internal/transmit.h"
 
 #include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/platform/internal/signals.h"
 #include "kestrel/platform/internal/wait.h"
 
@@ -87,7 +88,7 @@ bool wait_until_line_takes_output(LinuxDriverState& driver, double last_taken)
     if (port.line.has_modem_lines && driver.watch_carrier)
         until = std::min(until, now + MODEM_LINES_LOOK_SECONDS);
     const int timeout_ms =
-        std::isinf(until) ? -1 : static_cast<int>(std::ceil((until - now) * 1000.0));
+        std::isinf(until) ? -1 : static_cast<int>(round_up((until - now) * 1000.0));
     std::array<pollfd, 2> ready = {
         {{port.line.out_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}}};
     poll(ready.data(), ready.size(), timeout_ms);

@@ -3,10 +3,10 @@
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/internal/clock.h"
 #include "kestrel/platform/internal/random.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/numbers.h"
 
-#include <cmath>
 #include <cstdint>
 
 using namespace kestrel;
@@ -37,7 +37,7 @@ std::string pick_quote()
 {
     std::int64_t line_count = count_quote_lines();
     const auto pick =
-        static_cast<std::int64_t>(std::floor(random_uniform() * static_cast<double>(line_count)));
+        static_cast<std::int64_t>(round_down(random_uniform() * static_cast<double>(line_count)));
     const FileHandle quotes = file_open_read(QUOTES_FILE_NAME);
     std::string quote;
     line_count = 1;

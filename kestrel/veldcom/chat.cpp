@@ -6,6 +6,7 @@
 #include "kestrel/platform/internal/console.h"
 #include "kestrel/platform/internal/key_sequences.h"
 #include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/caller_line.h"
@@ -19,7 +20,6 @@
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/text_services.h"
 
-#include <cmath>
 #include <string>
 
 namespace kestrel {
@@ -240,7 +240,7 @@ void sysop_chat()
     door.direct_local_output = was_direct;
     rules.held = was_held;
     // The caller's time stood still; the idle count starts again.
-    door.time_limit_end += static_cast<std::int32_t>(std::lround(clock_monotonic() - began));
+    door.time_limit_end += static_cast<std::int32_t>(round_half_away(clock_monotonic() - began));
     note_input();
 }
 

@@ -1,11 +1,13 @@
 #include "kestrel/veldcom/numbers.h"
 
+#include "kestrel/platform/internal/rounding.h"
+#include "kestrel/veldcom/internal/numbers.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace kestrel {
 
@@ -57,48 +59,59 @@ long exponent_value(std::string_view signed_digits)
     return negative ? -value : value;
 }
 
-// The power of ten just above the mantissa's first significant digit: 3 for
-// 123.4, -2 for 0.001 (0 when every digit is 0).
-long decimal_order(std::string_view mantissa)
-{
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const std::size_t first = mantissa.find_first_not_of("0.");
-    if (first == std::string_view::npos)
-        return 0;
-    if (first < point)
-        return static_cast<long>(point - first);
-    return -static_cast<long>(first - point - 1);
-}
-
 // Digits with an optional point, then an optional exponent (E or D, an
-// optional sign, digits), rounded to the nearest double in any locale.
-// Beyond a double's range the value is infinity above it and zero below it;
-// such numbers lie hundreds of powers of ten from 1, so the order of the
-// first significant digit tells which.
+// optional sign, digits), rounded to the nearest double. The C library reads
+// it as digits and a power of ten, the point moved into the power, so no
+// locale's decimal point matters and nothing of C++'s locales or the maths
+// library comes with it. Beyond a double's range it gives infinity above and
+// zero below.
 double unsigned_value(std::string_view mantissa, std::string_view exponent)
 {
-    std::string number(mantissa);
-    long power = 0;
-    if (!exponent.empty()) {
-        const std::string_view signed_digits = exponent.substr(1); // past the E or D
-        number.append("e").append(signed_digits);
-        power = exponent_value(signed_digits);
+    long power = exponent.empty() ? 0 : exponent_value(exponent.substr(1)); // past the E or D
+    std::string number;
+    number.reserve(mantissa.size() + 16);
+    const std::size_t point = mantissa.find('.');
+    number.append(mantissa.substr(0, point));
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = mantissa.substr(point + 1);
+        number.append(fraction);
+        power -= static_cast<long>(fraction.size());
     }
+    number.append("e").append(std::to_string(power));
+    return std::strtod(number.c_str(), nullptr);
+}
+
+// Digits with an optional point and more digits, then an optional exponent,
+// from `at` on: where it ends and its value.
+struct UnsignedNumber {
+    bool has_digits = false;
+    std::size_t end = 0;
     double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return decimal_order(mantissa) + power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return value;
+};
+
+UnsignedNumber unsigned_number_at(std::string_view text, std::size_t at)
+{
+    const std::size_t whole_end = skip_digits(text, at);
+    std::size_t mantissa_end = whole_end;
+    bool has_digits = whole_end > at;
+    if (mantissa_end < text.size() && text[mantissa_end] == '.') {
+        const std::size_t fraction_end = skip_digits(text, mantissa_end + 1);
+        has_digits = has_digits || fraction_end > mantissa_end + 1;
+        mantissa_end = fraction_end;
+    }
+    if (!has_digits)
+        return {};
+    const std::size_t end = exponent_end(text, mantissa_end);
+    return {true, end,
+            unsigned_value(text.substr(at, mantissa_end - at),
+                           text.substr(mantissa_end, end - mantissa_end))};
 }
 
 template <typename Int> Int round_saturated(double value)
 {
     if (std::isnan(value))
         return 0;
-    double rounded = std::floor(value);
-    const double fraction = value - rounded;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0))
-        rounded += 1.0;
+    const double rounded = round_half_even(value);
     if (rounded >= static_cast<double>(std::numeric_limits<Int>::max()))
         return std::numeric_limits<Int>::max();
     if (rounded <= static_cast<double>(std::numeric_limits<Int>::min()))
@@ -116,22 +129,18 @@ double number_value(std::string_view text)
     const bool negative = at < text.size() && text[at] == '-';
     if (is_sign(text, at))
         ++at;
-    const std::size_t mantissa_start = at;
-    const std::size_t whole_end = skip_digits(text, at);
-    std::size_t mantissa_end = whole_end;
-    bool has_digits = whole_end > at;
-    if (mantissa_end < text.size() && text[mantissa_end] == '.') {
-        const std::size_t fraction_end = skip_digits(text, mantissa_end + 1);
-        has_digits = has_digits || fraction_end > mantissa_end + 1;
-        mantissa_end = fraction_end;
-    }
-    if (!has_digits)
+    const UnsignedNumber number = unsigned_number_at(text, at);
+    if (!number.has_digits)
         return 0.0;
-    const std::size_t end = exponent_end(text, mantissa_end);
-    const double magnitude =
-        unsigned_value(text.substr(mantissa_start, mantissa_end - mantissa_start),
-                       text.substr(mantissa_end, end - mantissa_end));
-    return negative ? -magnitude : magnitude;
+    return negative ? -number.value : number.value;
+}
+
+std::optional<double> whole_text_number(std::string_view text)
+{
+    const UnsignedNumber number = unsigned_number_at(text, 0);
+    if (!number.has_digits || number.end != text.size())
+        return std::nullopt;
+    return number.value;
 }
 
 std::int16_t round_to_int16(double value)

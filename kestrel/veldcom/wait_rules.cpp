@@ -2,10 +2,11 @@
 
 #include "kestrel/platform/internal/clock.h"
 #include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/rounding.h"
 #include "kestrel/serial/internal/serial.h"
+#include "kestrel/veldcom/internal/numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -23,10 +24,8 @@ std::optional<double> sysop_idle_minutes()
     const std::optional<std::string> value = process_env(IDLE_MINUTES_VARIABLE);
     if (!value)
         return std::nullopt;
-    double minutes = 0.0;
-    const char* end = value->data() + value->size();
-    const auto [stop, error] = std::from_chars(value->data(), end, minutes);
-    if (error != std::errc{} || stop != end || !std::isfinite(minutes) || minutes < 0)
+    const std::optional<double> minutes = whole_text_number(*value);
+    if (!minutes || std::isinf(*minutes))
         return std::nullopt;
     return minutes;
 }
@@ -60,12 +59,12 @@ double next_idle_moment(double end, double now)
         return end - IDLE_WARNING_SECONDS;
     if (left <= 0)
         return now;
-    return end - (std::ceil(left) - 1);
+    return end - (round_up(left) - 1);
 }
 
 int seconds_shown(double left)
 {
-    return static_cast<int>(std::ceil(std::max(left, 0.0)));
+    return static_cast<int>(round_up(std::max(left, 0.0)));
 }
 
 void end_note_when_over(double now)

@@ -18,11 +18,15 @@ using FilesEndAction = void (*)();
 void files_set_end_action(FilesEndAction action);
 
 // An open file as the handles keep it.
+// Files are read a chunk at a time, so a large file never sits in memory.
+constexpr std::size_t FILE_READ_CHUNK = 16384;
+
 struct OpenFile {
     int fd = -1; // -1 for a memory file, whose bytes are all in buffer
     std::vector<char> buffer;
-    std::size_t next = 0; // first unread byte in buffer
-    std::size_t end = 0;  // one past the last byte read into buffer
+    std::size_t next = 0;                // first unread byte in buffer
+    std::size_t end = 0;                 // one past the last byte read into buffer
+    std::size_t chunk = FILE_READ_CHUNK; // bytes a read asks for
     // A replacement: its temporary file, renamed over replaces once whole.
     std::string temporary;
     std::string replaces;

@@ -117,9 +117,9 @@ struct LastResort {
     // The action each fatal signal had, while the last resort is installed.
     std::vector<SignalAction> previous_actions;
     std::terminate_handler previous_terminate = nullptr;
-    // Room to run a handler on when the stack itself overflowed; empty
-    // while the process has a signal stack of its own.
-    std::vector<char> signal_stack;
+    // Room to run a handler on when the stack itself overflowed (mapped);
+    // null while the process has a signal stack of its own.
+    void* signal_stack = nullptr;
     bool operator==(const LastResort&) const = default;
 };
 
