@@ -32,11 +32,17 @@ std::int16_t take_byte(std::int16_t)
     return -1;
 }
 
+std::size_t take_bytes(std::string_view bytes)
+{
+    taken += bytes.size();
+    return bytes.size();
+}
+
 void set_nothing(std::int16_t) {}
 
 const SerialDriver NULL_LINE = {
-    open_line,   do_nothing,      nothing_waiting, nothing_waiting, take_byte,
-    set_nothing, nothing_waiting, set_nothing,     nothing_waiting, do_nothing,
+    open_line,       do_nothing,  nothing_waiting, nothing_waiting, take_byte,  set_nothing,
+    nothing_waiting, set_nothing, nothing_waiting, do_nothing,      take_bytes,
 };
 
 } // namespace

@@ -208,29 +208,26 @@ std::int16_t read_byte()
     return driver.port.received[driver.port.next_received++];
 }
 
-// The byte goes into the transmit buffer whole, whatever it becomes on the
-// way (a UTF-8 glyph, a doubled 0xFF), and the call answers at once; only a
-// full buffer waits for the line.
-std::int16_t write_byte(std::int16_t byte)
+// The bytes go into the transmit buffer, each whole whatever it becomes on
+// the way (a UTF-8 glyph, a doubled 0xFF), and the call answers at once;
+// only a full buffer waits for the line.
+std::size_t write_bytes(std::string_view bytes)
 {
     if (driver.port.state == PortState::no_line)
-        return SENT;
+        return bytes.size();
     // The call is over: watched, the write gives up as on any lost carrier;
-    // unwatched, the byte goes nowhere.
+    // unwatched, the bytes go nowhere.
     if (driver.port.state == PortState::hung_up)
-        return driver.watch_carrier ? GAVE_UP : SENT;
+        return driver.watch_carrier ? 0 : bytes.size();
     if (driver.port.state == PortState::failed || driver.port.stalled)
-        return GAVE_UP;
-    if (driver.watch_carrier && transmit_hang_up_known(driver)) {
-        transmit_discard(driver);
-        return GAVE_UP;
-    }
+        return 0;
+    return transmit_queue_run(driver, bytes, driver.port.translated ? bytes_for_caller : nullptr);
+}
+
+std::int16_t write_byte(std::int16_t byte)
+{
     const char octet = static_cast<char>(byte);
-    const std::string encoded = driver.port.translated
-                                    ? bytes_for_caller(static_cast<unsigned char>(octet))
-                                    : std::string();
-    const std::string_view bytes = driver.port.translated ? encoded : std::string_view(&octet, 1);
-    return transmit_queue(driver, bytes) ? SENT : GAVE_UP;
+    return write_bytes(std::string_view(&octet, 1)) == 1 ? SENT : GAVE_UP;
 }
 
 void set_carrier_watch(std::int16_t mode)
@@ -264,8 +261,8 @@ std::int16_t carrier_lost()
 }
 
 const SerialDriver LINUX_DRIVER = {
-    open_port,         close_port,   data_waiting, read_byte,    write_byte,
-    set_carrier_watch, carrier_lost, set_dtr,      modem_status, hang_up,
+    open_port,    close_port, data_waiting, read_byte, write_byte,  set_carrier_watch,
+    carrier_lost, set_dtr,    modem_status, hang_up,   write_bytes,
 };
 
 } // namespace

@@ -47,6 +47,19 @@ std::int16_t serial_write_byte(std::int16_t byte)
     return driver().write_byte(byte);
 }
 
+// A driver without runs of its own takes them a byte at a time, and a
+// hang-up the wait found stops the run as it stops the Linux driver's.
+std::size_t serial_write_bytes(std::string_view bytes)
+{
+    if (driver().write_bytes != nullptr)
+        return driver().write_bytes(bytes);
+    std::size_t taken = 0;
+    while (taken < bytes.size() && !wait_line_hung_up() &&
+           driver().write_byte(static_cast<unsigned char>(bytes[taken])) != 0)
+        ++taken;
+    return taken;
+}
+
 // Only the Linux driver waits for a line to take output.
 void serial_set_output_limits(const OutputLimits& limits)
 {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <poll.h>
@@ -152,6 +153,58 @@ bool room_for(LinuxDriverState& driver, std::size_t n)
     return transmit.used + n <= transmit.bytes.size() || transmit_flush(driver).result == SENT;
 }
 
+// A watched run goes on while the driver knows of no hang-up and, once the
+// bytes since the last ask are due one, the line says its carrier is there.
+bool carrier_gone_midway(LinuxDriverState& driver)
+{
+    TransmitBuffer& transmit = driver.port.transmit;
+    const bool due =
+        transmit.ask_line_next || transmit.calls_since_asked >= CALLS_BETWEEN_LINE_ASKS;
+    if (!transmit_hang_up_known(driver) && !(due && ask_line(driver.port).carrier_absent))
+        return false;
+    transmit_discard(driver);
+    return true;
+}
+
+// Bytes the run may take before the line is to be asked again.
+std::size_t bytes_before_next_ask(const LinuxDriverState& driver)
+{
+    if (!driver.watch_carrier)
+        return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(CALLS_BETWEEN_LINE_ASKS -
+                                    driver.port.transmit.calls_since_asked);
+}
+
+// Bytes as they are, as many as there is room for at a time.
+std::size_t queue_as_is(LinuxDriverState& driver, std::string_view bytes)
+{
+    TransmitBuffer& transmit = driver.port.transmit;
+    std::size_t taken = 0;
+    while (taken < bytes.size() && room_for(driver, 1)) {
+        const std::size_t count =
+            std::min(bytes.size() - taken, transmit.bytes.size() - transmit.used);
+        buffer_for_line(transmit, bytes.substr(taken, count));
+        transmit.calls_since_asked += static_cast<int>(count);
+        taken += count;
+    }
+    return taken;
+}
+
+// Each byte whole as the line carries it.
+std::size_t queue_on_the_wire(LinuxDriverState& driver, std::string_view bytes, WireBytes wire)
+{
+    TransmitBuffer& transmit = driver.port.transmit;
+    std::size_t taken = 0;
+    for (; taken < bytes.size(); ++taken) {
+        const std::string carried = wire(static_cast<unsigned char>(bytes[taken]));
+        if (!room_for(driver, carried.size()))
+            break;
+        buffer_for_line(transmit, carried);
+        ++transmit.calls_since_asked;
+    }
+    return taken;
+}
+
 } // namespace
 
 bool line_error_is_retry(int error)
@@ -175,13 +228,20 @@ Flushed transmit_flush(LinuxDriverState& driver)
     return flushed;
 }
 
-bool transmit_queue(LinuxDriverState& driver, std::string_view bytes)
+std::size_t transmit_queue_run(LinuxDriverState& driver, std::string_view run, WireBytes wire)
 {
-    if (!room_for(driver, bytes.size()))
-        return false;
-    buffer_for_line(driver.port.transmit, bytes);
-    ++driver.port.transmit.calls_since_asked;
-    return true;
+    std::size_t taken = 0;
+    while (taken < run.size()) {
+        if (driver.watch_carrier && carrier_gone_midway(driver))
+            break;
+        const std::string_view stretch = run.substr(taken, bytes_before_next_ask(driver));
+        const std::size_t queued = wire == nullptr ? queue_as_is(driver, stretch)
+                                                   : queue_on_the_wire(driver, stretch, wire);
+        taken += queued;
+        if (queued < stretch.size())
+            break;
+    }
+    return taken;
 }
 
 void transmit_replies(LinuxDriverState& driver, std::string_view replies)

@@ -10,6 +10,7 @@
 #include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/internal/caller_line.h"
 #include "kestrel/veldcom/internal/door_end.h"
 #include "kestrel/veldcom/internal/output_route.h"
 #include "kestrel/veldcom/internal/wait_rules.h"
@@ -55,19 +56,21 @@ void carrier_watch_on()
     door.carrier_watch_disabled = FLAG_OFF;
 }
 
-void remote_send_char(std::string& ch)
+namespace {
+
+// Up to SEND_TRIES writes, with no carrier test between them, while the line
+// takes none of the bytes; how many it took.
+std::size_t write_with_tries(std::string_view bytes)
 {
-    if (carrier_check(door.trap_events) == 0)
-        return;
-    if (ch.empty())
-        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
-    if (ch.size() > 1)
-        ch.resize(1);
-    const auto byte = static_cast<std::int16_t>(static_cast<unsigned char>(ch[0]));
-    for (int tries = 0; tries < SEND_TRIES; ++tries) {
-        if (serial_write_byte(byte) != 0)
-            return;
-    }
+    for (int tries = 0; tries < SEND_TRIES; ++tries)
+        if (const std::size_t taken = serial_write_bytes(bytes); taken != 0)
+            return taken;
+    return 0;
+}
+
+// The line took nothing in all the tries.
+void end_on_failed_write()
+{
     // Writes cut short by a request to end, or by a line that hung up, are
     // not a failure of the line: they end the door as those always do.
     if (carrier_check(door.trap_events) == 0)
@@ -82,6 +85,34 @@ void remote_send_char(std::string& ch)
     screen_write(door.error_message);
     screen_newline();
     log_error();
+}
+
+} // namespace
+
+void remote_send_char(std::string& ch)
+{
+    if (carrier_check(door.trap_events) == 0)
+        return;
+    if (ch.empty())
+        raise_runtime_error(ERR_ILLEGAL_FUNCTION_CALL);
+    if (ch.size() > 1)
+        ch.resize(1);
+    if (write_with_tries(ch) == 0)
+        end_on_failed_write();
+}
+
+void remote_send_run(std::string_view run)
+{
+    while (!run.empty()) {
+        if (carrier_check(door.trap_events) == 0)
+            return;
+        const std::size_t taken = write_with_tries(run);
+        if (taken == 0) {
+            end_on_failed_write();
+            return;
+        }
+        run.remove_prefix(taken);
+    }
 }
 
 std::int16_t modem_status()

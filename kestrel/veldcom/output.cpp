@@ -8,6 +8,7 @@
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/internal/caller_line.h"
 #include "kestrel/veldcom/internal/output_route.h"
 
 namespace kestrel {
@@ -118,12 +119,9 @@ void door_beep()
 
 void remote_send(std::string_view text)
 {
-    // One driver write per byte, each with its own carrier test: nothing is
-    // buffered here.
-    for (char byte : text) {
-        std::string ch(1, byte);
-        remote_send_char(ch);
-    }
+    // A run at a time, not a driver call and a carrier test per byte: the
+    // same bytes, with a lost carrier noticed within 256 of them.
+    remote_send_run(text);
 }
 
 void local_echo(std::string_view text)

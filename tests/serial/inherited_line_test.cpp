@@ -2,6 +2,7 @@
 // on it (telnet:N), and UTF-8 callers. The test holds the caller's end of a
 // socket pair or of a loopback TCP connection.
 #include "kestrel/doormdm/internal/library_reset.h"
+#include "kestrel/platform/internal/glyphs.h"
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/serial/internal/serial.h"
 #include "kestrel/serial/internal/telnet.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -162,6 +165,74 @@ INSTANTIATE_TEST_SUITE_P(Sockets, SocketHangUpTest,
                                            HangUpCase{"LoopbackTcp",
                                                       StreamSockets::Kind::loopback_tcp}),
                          CaseName{});
+
+// A run the door hands over in one call holds what its bytes one by one
+// would: every byte value, over several 4 KiB buffers and many asks of the
+// line, each glyph whole on a UTF-8 line, 0xFF doubled on telnet.
+struct RunCase {
+    const char* name;
+    const char* kind;
+    const char* charset; // nullptr: code page 437
+};
+
+class RunTest : public InheritedLineTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunTest, ARunCarriesWhatItsBytesOneByOneWould)
+{
+    std::optional<ScopedEnv> charset;
+    if (GetParam().charset != nullptr)
+        charset.emplace("KESTREL_CALLER_CHARSET", GetParam().charset);
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    open_line(GetParam().kind, sockets.door_end());
+    std::string run;
+    for (int round = 0; round < 40; ++round)
+        for (int byte = 0; byte < 256; ++byte)
+            run.push_back(static_cast<char>(byte));
+    std::string expected;
+    for (unsigned char byte : run) {
+        if (GetParam().charset != nullptr && byte >= 0x80) {
+            append_utf8(expected, cp437_code_point(byte));
+            continue;
+        }
+        expected.push_back(static_cast<char>(byte));
+        if (std::string_view(GetParam().kind) == "telnet" && byte == 0xFF)
+            expected.push_back(static_cast<char>(0xFF));
+    }
+    std::future<std::string> received =
+        std::async(std::launch::async, [&] { return receive_all(sockets.caller_end(), 200); });
+    EXPECT_EQ(serial_write_bytes(run), run.size());
+    serial_data_waiting();
+    const std::string got = received.get();
+    // Compared whole, not printed: 10,240 bytes and more.
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RunTest,
+                         ::testing::Values(RunCase{"Socket", "fd", nullptr},
+                                           RunCase{"Telnet", "telnet", nullptr},
+                                           RunCase{"Utf8Socket", "fd", "utf-8"},
+                                           RunCase{"Utf8Telnet", "telnet", "utf-8"}),
+                         CaseName{});
+
+// A run asks the line itself at least every 256 bytes: watched, a hang-up
+// stops it there, and what the buffer held goes with the line; unwatched,
+// the bytes go nowhere and the run is taken whole.
+TEST_F(InheritedLineTest, AHangUpStopsARunWithin256Bytes)
+{
+    StreamSockets sockets(StreamSockets::Kind::unix_pair);
+    open_line("fd", sockets.door_end());
+    ASSERT_EQ(serial_carrier_lost(), 0);
+    sockets.hang_up();
+    const std::string run(5000, 'x');
+    const std::size_t taken = serial_write_bytes(run);
+    EXPECT_GT(taken, 0u);
+    EXPECT_LE(taken, 256u);
+    EXPECT_NE(serial_carrier_lost(), 0);
+    EXPECT_EQ(serial_write_bytes(run), 0u);
+    serial_set_carrier_watch(0);
+    EXPECT_EQ(serial_write_bytes(run), run.size());
+}
 
 TEST_F(InheritedLineTest, DescriptorsThatAreNotThereLeaveThePortFailed)
 {

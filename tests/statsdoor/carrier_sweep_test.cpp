@@ -1,7 +1,9 @@
 // The caller hanging up at every byte the caller is sent, over the whole
 // door run in process, for each way the door can find out: its carrier test
-// before byte k; the write of byte k, which gives up after its tries; SIGHUP
-// while byte k is written; and a read, where the door reads. Each run must end
+// before the run that byte k begins, or the write of byte k in the middle of
+// a run, which gives up at once, with the carrier test after it; the write
+// of byte k, which gives up after its tries; SIGHUP while byte k is written;
+// and a read, where the door reads. Each run must end
 // the one way the door ends on a lost line, (**CARRIER DROPPED**) with
 // nothing logged, every file closed and nothing else sent or written.
 #include "kestrel/platform/files.h"
@@ -53,8 +55,11 @@ struct HangUp {
     void (*script)(ScriptedLine& line, long k);
     // The bytes the caller got, the hang-up coming at byte k.
     long (*delivered)(long k);
-    // Writes the door made, or -1 where their number is not the point.
-    long (*write_calls)(long k);
+    // Writes the door made: the fewest and the most (a write of byte k that
+    // gave up midway through a run is followed by the carrier test, not by
+    // more tries); -1 where their number is not the point.
+    long (*fewest_write_calls)(long k);
+    long (*most_write_calls)(long k);
     // The last byte at which the door can still find the hang-up, from the
     // run without one: later, it ends as it would have anyway.
     long (*last_cut)(const ScriptedLine& whole_run);
@@ -75,18 +80,21 @@ const HangUp HANG_UPS[] = {
          else
              line.drop_carrier_after = k;
      },
-     [](long k) { return k; }, [](long k) { return k; }, last_byte, false},
-    // The carrier drops between the test and the write: the tries stay.
+     [](long k) { return k; }, [](long k) { return k; }, [](long k) { return k + 1; }, last_byte,
+     false},
+    // The carrier drops between the test and the write: the tries stay for
+    // the first byte of a run.
     {"FoundByTheWrite", [](ScriptedLine& line, long k) { line.drop_carrier_at_write = k; },
-     [](long k) { return k; }, [](long k) { return k + SEND_TRIES; }, last_byte, false},
+     [](long k) { return k; }, [](long k) { return k + 1; }, [](long k) { return k + SEND_TRIES; },
+     last_byte, false},
     // The board's own hang-up signal: the byte being written still goes,
-    // the test in front of the next one finds the signal.
+    // and nothing after it.
     {"FoundBySighup", [](ScriptedLine& line, long k) { line.hangup_signal_at_write = k; },
-     [](long k) { return k + 1; }, [](long k) { return k + 1; },
+     [](long k) { return k + 1; }, [](long k) { return k + 1; }, [](long k) { return k + 1; },
      [](const ScriptedLine& whole_run) { return last_byte(whole_run) - 1; }, false},
     // Bytes sent after the hang-up are lost; the key prompt's read finds it.
     {"FoundByARead", [](ScriptedLine& line, long k) { line.hang_up_unseen_after = k; },
-     [](long k) { return k; }, [](long) { return -1L; },
+     [](long k) { return k; }, [](long) { return -1L; }, [](long) { return -1L; },
      [](const ScriptedLine& whole_run) { return whole_run.sent_at_first_read; }, true},
 };
 
@@ -189,8 +197,9 @@ TEST_P(CarrierSweepTest, EveryCutEndsThroughTheCarrierMessage)
         EXPECT_TRUE(screen_shows(CARRIER_DROPPED));
         EXPECT_FALSE(screen_shows("Error Writing"));
         EXPECT_FALSE(std::filesystem::exists("DEBUG.MUL"));
-        if (hang_up.write_calls(k) >= 0) {
-            EXPECT_EQ(scripted_line().write_calls, hang_up.write_calls(k));
+        if (hang_up.fewest_write_calls(k) >= 0) {
+            EXPECT_GE(scripted_line().write_calls, hang_up.fewest_write_calls(k));
+            EXPECT_LE(scripted_line().write_calls, hang_up.most_write_calls(k));
         }
         expect_clean_end(hang_up.delivered(k));
     }

@@ -11,7 +11,9 @@
 #include "kestrel/serial/internal/line_choice.h"
 #include "kestrel/serial/internal/serial_driver.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kestrel {
 
@@ -22,6 +24,9 @@ std::int16_t serial_data_waiting();
 std::int16_t serial_read_byte();
 // Nonzero once the byte is handed to the line; 0 when the write gave up.
 std::int16_t serial_write_byte(std::int16_t byte);
+// The bytes handed to the line as serial_write_byte hands each, in one
+// call: how many were, fewer than all when the line gave up.
+std::size_t serial_write_bytes(std::string_view bytes);
 void serial_set_carrier_watch(std::int16_t mode);
 std::int16_t serial_carrier_lost();
 void serial_set_dtr(std::int16_t on);

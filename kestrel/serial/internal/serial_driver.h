@@ -3,8 +3,10 @@
 // install a scriptable one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace kestrel {
 
@@ -33,6 +35,9 @@ struct SerialDriver {
     // them hangs up with DTR): from then on the carrier reads lost and
     // nothing written reaches the caller.
     void (*hang_up)();
+    // A run of bytes as write_byte takes each, in one call: how many it
+    // took, fewer than all when the line gave up. Null: byte by byte.
+    std::size_t (*write_bytes)(std::string_view bytes) = nullptr;
 };
 
 } // namespace kestrel

@@ -5,7 +5,9 @@
 
 #include "kestrel/serial/internal/linux_port.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kestrel {
@@ -31,10 +33,18 @@ struct Flushed {
 // stays for the close, which tries once more; a lost carrier discards it.
 Flushed transmit_flush(LinuxDriverState& driver);
 
-// Puts a byte of the door, as the line carries it, into the buffer, handing
-// the buffer to the line first when it has no room; false when the line
-// gave up.
-bool transmit_queue(LinuxDriverState& driver, std::string_view bytes);
+// A byte of the door as the line carries it (a UTF-8 glyph, a doubled
+// 0xFF), for a line on which bytes change on the way.
+using WireBytes = std::string (*)(unsigned char byte);
+
+// Puts a run of the door's bytes into the buffer, each as the line carries
+// it (as wire gives it; as it is when wire is null), handing the buffer to
+// the line whenever it has no room. Watched, a hang-up the driver knows of
+// stops the run, and the line itself is asked again at least every
+// CALLS_BETWEEN_LINE_ASKS bytes, so a lost carrier stops it within as many
+// (what the buffer held goes with it). How many bytes it took: fewer than
+// all when the line gave up.
+std::size_t transmit_queue_run(LinuxDriverState& driver, std::string_view run, WireBytes wire);
 
 // Telnet's replies go out behind the door's bytes, in pieces the buffer
 // holds.
