@@ -113,6 +113,37 @@ void write_byte(unsigned char byte)
     }
 }
 
+bool moves_the_cursor(char byte)
+{
+    return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' || byte == '\t';
+}
+
+// The bytes from `at` that are cells of the cursor's row: up to a control
+// byte that moves the cursor, or the row's end.
+std::size_t cells_in_row(std::string_view text, std::size_t at)
+{
+    const auto room = static_cast<std::size_t>(SCREEN_COLUMNS - screen.model.cursor_column + 1);
+    const std::size_t last = std::min(text.size(), at + room);
+    std::size_t end = at;
+    while (end < last && !moves_the_cursor(text[end]))
+        ++end;
+    return end - at;
+}
+
+// As write_byte of each, a row's stretch at a time.
+void write_cells(std::string_view cells)
+{
+    const int row = screen.model.cursor_row;
+    const int column = screen.model.cursor_column;
+    const std::uint8_t attribute = current_attribute();
+    ScreenCell* cell = &cell_at(row, column);
+    for (char byte : cells)
+        *cell++ = ScreenCell{static_cast<std::uint8_t>(byte), attribute};
+    const int last = column + static_cast<int>(cells.size()) - 1;
+    damage(row, column, row, last);
+    advance_to_column(last + 1);
+}
+
 } // namespace
 
 const LocalScreen& local_screen()
@@ -123,16 +154,6 @@ const LocalScreen& local_screen()
 const ScreenCell& screen_cell(int row, int column)
 {
     return cell_at(std::clamp(row, 1, SCREEN_ROWS), std::clamp(column, 1, SCREEN_COLUMNS));
-}
-
-ScreenRect ScreenRect::joined(const ScreenRect& other) const
-{
-    if (empty())
-        return other;
-    if (other.empty())
-        return *this;
-    return {std::min(top, other.top), std::min(left, other.left), std::max(bottom, other.bottom),
-            std::max(right, other.right)};
 }
 
 void screen_listen(const ScreenListener* listener)
@@ -152,8 +173,14 @@ const ScreenState& screen_state()
 
 void screen_write(std::string_view text)
 {
-    for (char byte : text)
-        write_byte(static_cast<unsigned char>(byte));
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t cells = cells_in_row(text, at); cells > 0) {
+            write_cells(text.substr(at, cells));
+            at += cells;
+        } else {
+            write_byte(static_cast<unsigned char>(text[at++]));
+        }
+    }
     report_changes();
 }
 

@@ -230,6 +230,19 @@ Flushed transmit_flush(LinuxDriverState& driver)
 
 std::size_t transmit_queue_run(LinuxDriverState& driver, std::string_view run, WireBytes wire)
 {
+    // Most runs are a few bytes the buffer has room for, with no ask of the
+    // line due within them: one copy.
+    TransmitBuffer& transmit = driver.port.transmit;
+    const bool ask_due_within =
+        driver.watch_carrier &&
+        (transmit.ask_line_next ||
+         transmit.calls_since_asked + static_cast<int>(run.size()) >= CALLS_BETWEEN_LINE_ASKS);
+    if (wire == nullptr && !ask_due_within && transmit.used + run.size() <= transmit.bytes.size() &&
+        !(driver.watch_carrier && transmit_hang_up_known(driver))) {
+        buffer_for_line(transmit, run);
+        transmit.calls_since_asked += static_cast<int>(run.size());
+        return run.size();
+    }
     std::size_t taken = 0;
     while (taken < run.size()) {
         if (driver.watch_carrier && carrier_gone_midway(driver))

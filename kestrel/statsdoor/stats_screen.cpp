@@ -212,7 +212,12 @@ std::string screen_value(const std::string& ansi_item)
     return ansi_item;
 }
 
-void show_statistics_screen(ChainTxtOrigin chain_origin, std::string& error_stage)
+namespace {
+
+// Everything up to the key prompt. Its own frame, gone once the page is
+// drawn: the door ends by an exception, and unwinding reads the table of
+// every frame it passes, so the one it leaves is a short one.
+[[gnu::noinline]] void draw_statistics_page(ChainTxtOrigin chain_origin, std::string& error_stage)
 {
     seed_random();
     if (!door.ansi_enabled)
@@ -236,6 +241,13 @@ void show_statistics_screen(ChainTxtOrigin chain_origin, std::string& error_stag
     draw_quote_box(pick_quote());
 
     door_locate(PROMPT_ROW, BOX_LEFT);
+}
+
+} // namespace
+
+void show_statistics_screen(ChainTxtOrigin chain_origin, std::string& error_stage)
+{
+    draw_statistics_page(chain_origin, error_stage);
     press_any_key();
     door_shutdown();
 }

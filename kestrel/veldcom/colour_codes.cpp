@@ -72,9 +72,11 @@ std::string ansi_colour_sequence(std::int16_t foreground, std::int16_t backgroun
 {
     if (!door.ansi_enabled || !in_pc_range(foreground, background))
         return "";
-    std::string params;
+    // Built in place: the longest, ESC [0;1;5;37;40m, is short enough that
+    // the text needs no memory of its own.
+    std::string sequence = "\x1b[";
     if (const char* special = special_params(foreground, background)) {
-        params = special;
+        sequence += special;
     } else {
         int base = foreground;
         const bool blink = base >= BLINK_OFFSET;
@@ -85,15 +87,16 @@ std::string ansi_colour_sequence(std::int16_t foreground, std::int16_t backgroun
             base -= BRIGHT_OFFSET;
         // Every sequence starts from a reset, so the caller's terminal never
         // depends on an earlier rendition.
-        params = "0;";
+        sequence += "0;";
         if (bright)
-            params += "1;";
+            sequence += "1;";
         if (blink)
-            params += "5;";
-        params += ANSI_FOREGROUND_PARAMS[static_cast<std::size_t>(base)];
-        params += ANSI_BACKGROUND_PARAMS[static_cast<std::size_t>(background)];
+            sequence += "5;";
+        sequence += ANSI_FOREGROUND_PARAMS[static_cast<std::size_t>(base)];
+        sequence += ANSI_BACKGROUND_PARAMS[static_cast<std::size_t>(background)];
     }
-    return "\x1b[" + params + "m";
+    sequence += 'm';
+    return sequence;
 }
 
 std::string strip_colour_codes(std::string_view text)

@@ -4,6 +4,7 @@
 #include "kestrel/veldcom/internal/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -155,7 +156,10 @@ std::int32_t round_to_int32(double value)
 
 std::string signed_number_text(std::int32_t value)
 {
-    return (value < 0 ? "" : " ") + std::to_string(value);
+    // A blank in the sign's place; the text fits a string's own room.
+    char text[12] = {' '};
+    char* end = std::to_chars(text + 1, text + sizeof text, value).ptr;
+    return std::string(value < 0 ? text + 1 : text, end);
 }
 
 std::string int_text(std::int16_t value)
@@ -165,7 +169,11 @@ std::string int_text(std::int16_t value)
 
 std::string long_text(std::int32_t value)
 {
-    return signed_number_text(value).substr(1);
+    // The signed text without its sign position (a negative number's minus
+    // included).
+    char text[12];
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(value < 0 ? text + 1 : text, end);
 }
 
 } // namespace kestrel

@@ -45,8 +45,18 @@ struct ScreenRect {
     int bottom = 0;
     int right = 0;
     bool empty() const { return top == 0; }
-    // The smallest rectangle holding both.
-    ScreenRect joined(const ScreenRect& other) const;
+    // The smallest rectangle holding both (inline: every cell written
+    // joins one).
+    ScreenRect joined(const ScreenRect& other) const
+    {
+        if (empty())
+            return other;
+        if (other.empty())
+            return *this;
+        return {top < other.top ? top : other.top, left < other.left ? left : other.left,
+                bottom > other.bottom ? bottom : other.bottom,
+                right > other.right ? right : other.right};
+    }
     bool operator==(const ScreenRect&) const = default;
 };
 
