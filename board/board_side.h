@@ -42,6 +42,14 @@ struct BoardCaller {
     int minutes = 60;                     // the time the caller has left
     bool ansi = true;
     int node_number = 1;
+    // What a door server knows of its own boards; unset, each file keeps
+    // what the real board wrote there.
+    std::optional<int> user_number;
+    std::optional<int> security;
+    std::optional<int> rows;
+    std::optional<int> rate;
+    std::optional<std::string> board_name;
+    std::optional<std::string> sysop_name;
 };
 
 // What DOOR32.SYS says of the caller's line (its first two lines).

@@ -1,6 +1,8 @@
 #include "board/board_side.h"
 
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 
 namespace kestrel {
 
@@ -112,6 +114,25 @@ void set_line(std::vector<std::string>& lines, std::size_t number, const std::st
     lines.at(number - 1) = text;
 }
 
+template <typename Value>
+void set_given(std::vector<std::string>& lines, std::size_t number,
+               const std::optional<Value>& value)
+{
+    if (!value)
+        return;
+    if constexpr (std::is_same_v<Value, std::string>)
+        set_line(lines, number, *value);
+    else
+        set_line(lines, number, std::to_string(*value));
+}
+
+// A name as "first" and "last" at its first blank.
+std::pair<std::string, std::string> first_and_last(const std::string& name)
+{
+    const std::size_t blank = name.find(' ');
+    return {name.substr(0, blank), blank == std::string::npos ? "" : name.substr(blank + 1)};
+}
+
 std::string seconds_as_wwiv_writes_them(int minutes)
 {
     char text[32];
@@ -140,6 +161,13 @@ DropFile chain_txt(const BoardCaller& caller, const std::filesystem::path& node_
     set_line(lines, 17, (node_directory / "gfiles").string());
     set_line(lines, 18, (node_directory / "data").string());
     set_line(lines, 19, log_name);
+    set_given(lines, 1, caller.user_number);
+    set_given(lines, 10, caller.rows);
+    set_given(lines, 11, caller.security);
+    set_given(lines, 20, caller.rate);
+    set_given(lines, 22, caller.board_name);
+    set_given(lines, 23, caller.sysop_name);
+    set_given(lines, 31, caller.rate);
     return {"chain.txt", wwiv5_lines(lines)};
 }
 
@@ -152,6 +180,10 @@ DropFile door_sys(const BoardCaller& caller)
     set_line(lines, 19, std::to_string(caller.minutes));
     set_line(lines, 20, caller.ansi ? "GR" : "NG");
     set_line(lines, 36, caller.alias);
+    set_given(lines, 2, caller.rate);
+    set_given(lines, 15, caller.security);
+    set_given(lines, 21, caller.rows);
+    set_given(lines, 26, caller.user_number);
     return {"DOOR.SYS", crlf_lines(lines)};
 }
 
@@ -161,6 +193,14 @@ DropFile dorinfo1_def(const BoardCaller& caller)
     std::vector<std::string> lines = ENIGMA_DORINFO1_DEF;
     set_line(lines, 7, caller.alias);
     set_line(lines, 8, caller.alias);
+    set_given(lines, 1, caller.board_name);
+    if (caller.sysop_name) {
+        const auto [sysop_first, sysop_last] = first_and_last(*caller.sysop_name);
+        set_line(lines, 2, sysop_first);
+        set_line(lines, 3, sysop_last);
+    }
+    set_given(lines, 5, caller.rate);
+    set_given(lines, 11, caller.security);
     set_line(lines, 10, caller.ansi ? "2" : "0");
     set_line(lines, 12, std::to_string(caller.minutes));
     return {"DORINFO1.DEF", crlf_lines(lines)};
@@ -176,6 +216,10 @@ DropFile door32_sys(const BoardCaller& caller, const Door32Line& line)
     set_line(lines, 9, std::to_string(caller.minutes));
     set_line(lines, 10, caller.ansi ? "1" : "0");
     set_line(lines, 11, std::to_string(caller.node_number));
+    set_given(lines, 3, caller.rate);
+    set_given(lines, 4, caller.board_name);
+    set_given(lines, 5, caller.user_number);
+    set_given(lines, 8, caller.security);
     return {"door32.sys", crlf_lines(lines)};
 }
 
