@@ -291,10 +291,10 @@ void read_door(const toml::table& table, ServerConfig& config, Errors& errors)
           }},
          {"line",
           [&](const toml::node& n) {
-              read_choice<DoorLine>(n, "line",
-                                    {{"socket", DoorLine::socket},
-                                     {"telnet", DoorLine::telnet},
-                                     {"stdio", DoorLine::stdio}},
+              read_choice<DoorLineKind>(n, "line",
+                                    {{"socket", DoorLineKind::socket},
+                                     {"telnet", DoorLineKind::telnet},
+                                     {"stdio", DoorLineKind::stdio}},
                                     door.line, errors);
           }},
          {"folder",

@@ -18,7 +18,7 @@ enum class DropFileKind { chain_txt, door_sys, dorinfo1_def, door32_sys };
 // The caller's line as the door gets it: the caller's socket handed down
 // plain or with telnet on it, or standard input/output through a pty that
 // the server relays.
-enum class DoorLine { socket, telnet, stdio };
+enum class DoorLineKind { socket, telnet, stdio };
 
 struct Listener {
     Protocol protocol = Protocol::rlogin;
@@ -49,7 +49,7 @@ struct DoorSettings {
     std::string command;
     std::vector<std::string> arguments; // {drop} and {node} filled in
     DropFileKind drop_file = DropFileKind::door32_sys;
-    DoorLine line = DoorLine::socket;
+    DoorLineKind line = DoorLineKind::socket;
     std::string folder;  // the working directory; empty: the node folder
     bool keep_node_folder = false;
     int nodes = 1;

@@ -68,7 +68,7 @@ TEST(ServeConfig, ReadsEverySetting)
     EXPECT_EQ(config.boards[0].sysop, "Sysop");
     ASSERT_EQ(config.doors.size(), 2U);
     EXPECT_EQ(config.doors[0].drop_file, DropFileKind::chain_txt);
-    EXPECT_EQ(config.doors[0].line, DoorLine::stdio);
+    EXPECT_EQ(config.doors[0].line, DoorLineKind::stdio);
     EXPECT_EQ(config.doors[0].nodes, 4);
     EXPECT_EQ(config.doors[1].name, "Hello door");
     EXPECT_TRUE(config.doors[1].keep_node_folder);
