@@ -44,12 +44,12 @@ struct BoardCaller {
     int node_number = 1;
     // What a door server knows of its own boards; unset, each file keeps
     // what the real board wrote there.
-    std::optional<int> user_number;
-    std::optional<int> security;
-    std::optional<int> rows;
-    std::optional<int> rate;
-    std::optional<std::string> board_name;
-    std::optional<std::string> sysop_name;
+    std::optional<int> user_number = std::nullopt;
+    std::optional<int> security = std::nullopt;
+    std::optional<int> rows = std::nullopt;
+    std::optional<int> rate = std::nullopt;
+    std::optional<std::string> board_name = std::nullopt;
+    std::optional<std::string> sysop_name = std::nullopt;
 };
 
 // What DOOR32.SYS says of the caller's line (its first two lines).
