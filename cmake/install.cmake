@@ -57,6 +57,20 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
 # characters as a command line.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/kestrel-utf8
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
+# kestrel-serve, the door server, with its man page, its systemd units (in
+# the prefix's lib/systemd/system, /usr/lib/systemd/system for the package)
+# and an example configuration.
+install(TARGETS kestrel-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
+kestrel_install_gzipped(${PROJECT_SOURCE_DIR}/docs/kestrel-serve.1 kestrel-serve.1
+                        ${CMAKE_INSTALL_MANDIR}/man1 door)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/serve.toml
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
+foreach(unit kestrel-serve.service kestrel-serve.socket)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${unit} ${PROJECT_BINARY_DIR}/packaging/${unit}
+                 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${unit} DESTINATION lib/systemd/system
+          COMPONENT door)
+endforeach()
 kestrel_install_package_docs(door kestrel)
 kestrel_install_package_docs(dev kestrel-dev)
 # kestrel-run, to try and test a door without a board, goes with the library
@@ -80,7 +94,7 @@ endif()" COMPONENT ${component})
   endforeach()
 endfunction()
 kestrel_strip_installed(door "--remove-section=.comment;--remove-section=.note"
-                        ${CMAKE_INSTALL_BINDIR}/kestrel)
+                        ${CMAKE_INSTALL_BINDIR}/kestrel ${CMAKE_INSTALL_BINDIR}/kestrel-serve)
 if(TARGET kestrel-run)
   kestrel_strip_installed(dev "--remove-section=.comment;--remove-section=.note"
                           ${CMAKE_INSTALL_BINDIR}/kestrel-run)
@@ -116,7 +130,13 @@ for a key and returns to the board.
 The caller may be on a serial line, a pseudo-terminal, standard input and
 output or an inherited socket (telnet or raw), as WWIV 5 and other Linux
 boards hand callers over. A sample node to try the door on is in
-/usr/share/doc/kestrel/examples.")
+/usr/share/doc/kestrel/examples.
+
+The package also holds kestrel-serve, a door server: boards send it callers
+over rlogin or telnet (Synchronet's rlogin gateway, Mystic's and ENiGMA's
+rlogin door modules, WWIV 5 through an rlogin client), and it runs each
+caller's door on a node of its own with the drop file and line the door
+wants, as an unprivileged user, with a systemd unit and socket.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kestrel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
