@@ -45,7 +45,7 @@ std::optional<std::int32_t> whole_number(std::string_view text)
 [[noreturn]] void refuse_comm_type(const std::string& comm_type)
 {
     door.error_message =
-        std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line";
+        std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line  ";
     screen_write(door.error_message + "\r\n");
     log_error();
 }

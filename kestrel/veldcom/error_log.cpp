@@ -10,14 +10,41 @@
 
 namespace kestrel {
 
+namespace {
+
+constexpr char DELETE = '\x7f';
+// Control bytes shown as ^ and a letter move the letter by this.
+constexpr char CARET_OFFSET = 0x40;
+
+} // namespace
+
+std::string visible_control_bytes(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != DELETE) {
+            shown.push_back(c);
+            continue;
+        }
+        shown.push_back('^');
+        shown.push_back(c == DELETE ? '?' : static_cast<char>(c + CARET_OFFSET));
+    }
+    return shown;
+}
+
+// The message, a drop file's lines or a path in it, and the title come from
+// outside: shown visibly, so reading the log never drives the terminal and
+// no text makes a line of its own.
 std::string error_log_line()
 {
     const ClockStamp now = clock_stamp();
     const std::string when = " Date >" + now.date + " " + now.time;
+    const std::string title = visible_control_bytes(door.door_title);
     if (door.error_message.size() >= 2)
-        return door.error_message + door.door_title + when;
-    return "Error >" + signed_number_text(current_error_number()) + " File >" + door.door_title +
-           when;
+        return visible_control_bytes(door.error_message) + title + when;
+    return "Error >" + signed_number_text(current_error_number()) + " File >" + title + when;
 }
 
 void log_error()

@@ -237,14 +237,22 @@ TEST_F(Door32SysTest, OnlyAHandedOverSocketIsTheCallersLine)
         {"blank", "2", "", Outcome::refused, "Line telnet: is no descriptor number"},
         {"local and blank", "0", "", Outcome::local, ""},
         {"not a whole number", "1", "4.9", Outcome::refused, "Line fd:4.9 is no descriptor number"},
+        {"a handle of escape sequences", "2", "\x1b[2J\x1b[H", Outcome::refused,
+         "Line telnet:^[[2J^[[H is no descriptor number"},
         {"a negative other than -1", "2", "-2", Outcome::refused,
          "Line telnet:-2 is no descriptor number"},
-        {"comm type 3", "3", socket_fd, Outcome::refused, "DOOR32.SYS comm type 3 names no line"},
-        {"comm type blank", "", socket_fd, Outcome::refused, "DOOR32.SYS comm type  names no line"},
+        // The message, two blanks, then the title, as every message has it.
+        {"comm type 3", "3", socket_fd, Outcome::refused,
+         "DOOR32.SYS comm type 3 names no line  KESTREL"},
+        {"comm type blank", "", socket_fd, Outcome::refused,
+         "DOOR32.SYS comm type  names no line  KESTREL"},
+        {"comm type of escape sequences", "\x1b]0;owned\x07", socket_fd, Outcome::refused,
+         "DOOR32.SYS comm type ^[]0;owned^G names no line  KESTREL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_door_state();
+        door.door_title = "KESTREL";
         serial_install_driver(nullptr);
         process_set_descriptors_held_at_start(held);
         signals_install();

@@ -58,6 +58,43 @@ TEST_F(ErrorLogTest, TheMessageLengthChoosesTheForm)
     }
 }
 
+// Texts from a hostile board (a drop file's lines, the path it names, a
+// line's name) reach the log with their control bytes written visibly, so
+// `cat DEBUG.MUL` never sets the sysop's title, clears his screen or writes
+// his clipboard, and no text starts a line of its own.
+TEST_F(ErrorLogTest, ControlBytesInTheTextsAreWrittenVisibly)
+{
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string title;
+        std::string line;
+    };
+    const std::string title = "KESTREL 3.00 Node (001)";
+    const std::string when = " Date >12-24-2026 10:00:00";
+    const std::vector<Case> cases = {
+        {"window title", "DOOR32.SYS comm type \x1b]0;owned\x07 names no line  ", title,
+         "DOOR32.SYS comm type ^[]0;owned^G names no line  " + title + when},
+        {"clipboard", "\x1b]52;c;cm0gLXJmIH4=\x1b\\ not found Error!", title,
+         "^[]52;c;cm0gLXJmIH4=^[\\ not found Error!" + title + when},
+        {"screen cleared", "Line /dev/\x1b[2J\x1b[H is no terminal  ", title,
+         "Line /dev/^[[2J^[[H is no terminal  " + title + when},
+        {"a line of its own", "x\r\nError > 0 File >forged\r\n", title,
+         "x^M^JError > 0 File >forged^M^J" + title + when},
+        {"NUL, TAB and DEL", std::string("a\0b\tc\x7f", 6), title, "a^@b^Ic^?" + title + when},
+        {"the title", "", "DOOR\x1b[5n", "Error > 0 File >DOOR^[[5n" + when},
+        {"CP437 letters stay", "\x80\xc9\xcd not found Error!", title,
+         "\x80\xc9\xcd not found Error!" + title + when},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        door.error_message = c.message;
+        door.door_title = c.title;
+        set_current_error_number(0);
+        EXPECT_EQ(error_log_line(), c.line);
+    }
+}
+
 TEST_F(ErrorLogTest, EachFailureAppendsOneLineAndEndsTheDoor)
 {
     write_file("OTHER.TXT", "x");
