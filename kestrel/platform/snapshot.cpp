@@ -5,7 +5,10 @@
 #include "kestrel/platform/internal/glyphs.h"
 #include "kestrel/platform/internal/screen.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace kestrel {
 
@@ -16,6 +19,20 @@ void append_hex_byte(std::string& out, std::uint8_t byte)
     constexpr char HEX_DIGITS[] = "0123456789abcdef";
     out.push_back(HEX_DIGITS[byte >> 4]);
     out.push_back(HEX_DIGITS[byte & 15]);
+}
+
+// The snapshot goes only over a regular file or where nothing is: renamed
+// over a device node, a FIFO or a link it would replace it (run as root with
+// /dev/null, the system's /dev/null).
+void require_regular_or_nothing(const std::string& path)
+{
+    struct stat found;
+    if (::lstat(path.c_str(), &found) == 0) {
+        if (!S_ISREG(found.st_mode))
+            raise_runtime_error(ERR_PATH_ACCESS);
+    } else if (errno != ENOENT) {
+        raise_errno_failure(errno);
+    }
 }
 
 } // namespace
@@ -43,6 +60,7 @@ std::string screen_snapshot()
 
 void screen_dump_to(const std::string& path)
 {
+    require_regular_or_nothing(path);
     // Whoever watches the file never sees half a screen.
     file_replace(path, screen_snapshot());
 }

@@ -129,8 +129,10 @@ const Case CASES[] = {
          link_to_outside(node / "DEBUG.MUL", "kept");
      },
      "", Until::a_moment, 0, "1. Network Files do not exist"},
+    // The snapshot writes only over a regular file: the link stays, and so
+    // does the file outside.
     {"LinkedSnapshot", [](const fs::path& node) { link_to_outside(node / "snapshot.txt", "kept"); },
-     PROMPT, Until::caller_text, 0, "Hang up gently."},
+     PROMPT, Until::caller_text, 0, nullptr},
 };
 
 std::map<std::string, std::string> contents_of(const fs::path& directory)
@@ -225,6 +227,7 @@ TEST_P(SurroundingsTest, EndsAtOnceHandsBackItsTerminalsAndWritesNothingOutside)
         GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
     c.make(node());
     const auto outside_before = contents_of(outside());
+    const bool snapshot_linked = fs::is_symlink(node() / "snapshot.txt");
 
     DoorRunOptions options;
     options.binary = KESTREL_BINARY;
@@ -245,7 +248,8 @@ TEST_P(SurroundingsTest, EndsAtOnceHandsBackItsTerminalsAndWritesNothingOutside)
     ASSERT_NE(door->caller_terminal(), nullptr);
     EXPECT_TRUE(settings_as_found(*door->caller_terminal()));
     EXPECT_EQ(contents_of(outside()), outside_before);
-    EXPECT_FALSE(fs::is_symlink(node() / "snapshot.txt"));
+    // A plain file, or the planted link left as it was.
+    EXPECT_EQ(fs::is_symlink(node() / "snapshot.txt"), snapshot_linked);
     if (c.local_screen_shows != nullptr) {
         const std::string shown = read_snapshot(door->snapshot_path()).screen_text();
         EXPECT_NE(shown.find(c.local_screen_shows), std::string::npos) << shown;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace kestrel;
 
@@ -107,6 +110,35 @@ TEST_F(SnapshotTest, DumpIntoAMissingDirectoryFailsAndLeavesNothing)
     std::filesystem::create_directory(scratch.path() / "screen.txt");
     EXPECT_THROW(screen_dump_to((scratch.path() / "screen.txt").string()), RuntimeError);
     EXPECT_EQ(files_in(scratch.path()), std::vector<std::string>{"screen.txt"});
+}
+
+// Only a regular file or nothing is replaced: renamed over a device node,
+// FIFO or link, the snapshot would replace it (as root, /dev/null itself).
+TEST_F(SnapshotTest, DumpLeavesADeviceFifoOrLinkInItsPlaceAlone)
+{
+    std::vector<std::filesystem::path> places;
+    // A node of /dev/null's own numbers; a container may allow none.
+    const std::filesystem::path node = scratch.path() / "null";
+    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        places.push_back(node);
+    const std::filesystem::path fifo = scratch.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    write_file(scratch.path() / "kept", "kept");
+    const std::filesystem::path link = scratch.path() / "link";
+    std::filesystem::create_symlink("kept", link);
+    const std::filesystem::path dangling = scratch.path() / "dangling";
+    std::filesystem::create_symlink("nowhere", dangling);
+
+    places.insert(places.end(), {fifo, link, dangling});
+    for (const std::filesystem::path& path : places) {
+        SCOPED_TRACE(path.filename().string());
+        const auto type_before = std::filesystem::symlink_status(path).type();
+        EXPECT_THROW(screen_dump_to(path.string()), RuntimeError);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type_before);
+    }
+    EXPECT_EQ(read_file(scratch.path() / "kept"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "nowhere"));
+    EXPECT_EQ(files_in(scratch.path()).size(), places.size() + 1) << "no temporary file left";
 }
 
 TEST_F(SnapshotTest, DumpIfAskedFollowsTheEnvironment)

@@ -11,7 +11,9 @@ namespace kestrel {
 // 25 rows of attribute bytes in hex.
 std::string screen_snapshot();
 
-// Replaces the file atomically (temporary file, then rename).
+// Replaces the file atomically (temporary file, then rename), only where a
+// regular file or nothing is: a device node, FIFO, socket, directory or link
+// at path is left as it is, and the dump fails with 75.
 void screen_dump_to(const std::string& path);
 
 // Writes the snapshot when KESTREL_SCREEN_DUMP is set; every way out calls it
