@@ -16,6 +16,7 @@
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/platform/internal/signals.h"
+#include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"
@@ -33,6 +34,13 @@ constexpr std::int32_t FLOW_CONTROL_ABOVE = 2400;
 constexpr std::int16_t FLOW_BOTH = 3; // XON/XOFF and RTS/CTS
 constexpr std::int16_t DEFAULT_COM_PORT = 2;
 constexpr std::int16_t DATA_BITS = 8;
+
+// What a file read or a lock wait does on SIGTERM or SIGHUP: what every wait
+// does (the door ends; a hang-up is a lost carrier, or the trap's 255).
+void end_if_signalled()
+{
+    carrier_check(door.trap_events);
+}
 
 // The drop file's reader; the rate the port opens at.
 void read_for_line(DropFileKind kind)
@@ -143,7 +151,7 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
     process_set_arguments(argc, argv);
     process_install_last_resort();
     signals_install();
-    files_set_end_action(door_shutdown);
+    files_set_end_action(end_if_signalled);
     clock_mark_start();
     const DropFileKind kind = choose_drop_file(kinds);
     // DOOR32.SYS may name standard input/output as the caller's line.

@@ -339,6 +339,10 @@ void file_lock(FileHandle handle, FileLock kind)
             continue;
         if (errno != EWOULDBLOCK)
             raise_errno_failure(errno);
+        // SIGTERM or a hang-up is acted on here as in every wait, not taken
+        // for a lock that was never given.
+        if (files.end_action != nullptr && (signals_end_requested() || signals_hangup_pending()))
+            files.end_action();
         if (std::chrono::steady_clock::now() >= give_up)
             raise_runtime_error(ERR_PERMISSION_DENIED);
         std::this_thread::sleep_for(LOCK_RETRY);

@@ -96,6 +96,11 @@ bool signals_take_hangup()
     return true;
 }
 
+bool signals_hangup_pending()
+{
+    return signalling.hangup_signalled != 0;
+}
+
 int signals_wake_fd()
 {
     return signalling.wake_pipe[0];

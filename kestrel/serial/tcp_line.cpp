@@ -3,6 +3,7 @@
 // numeric, so no name lookup can hold the door up; the connect takes at most
 // CONNECT_LIMIT. The connection is then a plain socket line, the door's own.
 #include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
 #include "kestrel/serial/internal/line.h"
 #include "kestrel/serial/internal/line_choice.h"
 
@@ -73,7 +74,8 @@ std::optional<Address> parse_address(std::string_view host_and_port)
 }
 
 // 0 once connected, else the errno that stopped it (ETIMEDOUT past the
-// limit, EINTR when the door is to end).
+// limit, EINTR when the door is to end: SIGTERM, or a SIGHUP that is not the
+// console's; the console's hang-up only drops the console).
 int finish_connect(int fd)
 {
     const auto give_up = std::chrono::steady_clock::now() + CONNECT_LIMIT;
@@ -84,7 +86,7 @@ int finish_connect(int fd)
             return ETIMEDOUT;
         pollfd ready{fd, POLLOUT, 0};
         const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-        if (signals_end_requested())
+        if (signals_end_requested() || wait_line_hung_up())
             return EINTR;
         if (polled < 0 && errno == EINTR)
             continue;
@@ -123,6 +125,11 @@ bool open_tcp(Line& line, const std::string& value)
         connect(fd, reinterpret_cast<const sockaddr*>(&address->storage), address->length) == 0 ||
         errno == EINPROGRESS;
     const int error = started ? finish_connect(fd) : errno;
+    // Interrupted, the door ends as from any wait: nothing to log.
+    if (error == EINTR) {
+        close(fd);
+        return false;
+    }
     if (error != 0) {
         note_failure(value, std::strerror(error));
         close(fd);

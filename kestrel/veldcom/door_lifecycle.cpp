@@ -5,7 +5,10 @@
 #include "kestrel/platform/internal/console.h"
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/wait.h"
 #include "kestrel/serial/internal/serial.h"
+#include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/internal/door_lifecycle.h"
@@ -89,6 +92,10 @@ void door_init()
     door.port_state = "OPEN";
     door.local_mode = FLAG_OFF;
     serial_set_carrier_watch(1);
+    // A signal while the line opened (a tcp: line's connect, cut short)
+    // ends the door here as in every wait, with nothing to log.
+    if (signals_end_requested() || wait_line_hung_up())
+        carrier_check(door.trap_events);
 }
 
 void hang_up()

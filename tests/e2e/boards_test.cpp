@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -468,6 +469,35 @@ TEST_F(BoardsTest, ATcpLineThatDoesNotConnectIsALoggedFailure)
             "Cannot connect to " + line + ": " + why + "  KESTREL 3.00 Node (002) Date >";
         const std::string log = read_file(door_directory() / "DEBUG.MUL");
         EXPECT_EQ(log.substr(0, logged.size()), logged) << log;
+    }
+    for (const int fd : queued)
+        close(fd);
+}
+
+// SIGTERM or the board's SIGHUP while the connect is held unanswered ends
+// the door at once, as in every wait: no "Interrupted system call" in the
+// log, no wait for the connect's 5 s.
+TEST_F(BoardsTest, ASignalDuringTheTcpConnectEndsTheDoorAtOnceWithNothingLogged)
+{
+    const LoopbackListener full("127.0.0.1", 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i)
+        queued.push_back(connect_without_waiting(full.port()));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(door_directory() / "DEBUG.MUL");
+        DoorRunOptions run = options(CallerLine::named_device);
+        run.line_variable.clear();
+        run.arguments.push_back("--line=tcp:127.0.0.1:" + std::to_string(full.port()));
+        DoorProcess door(run);
+        door.wait_for_caller("\x01never", 0.5); // into the connect
+        ASSERT_GT(door.pid(), 0);
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(door.pid(), signal);
+        EXPECT_EQ(door.wait_exit(5), 0) << door.output();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+        EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"))
+            << read_file(door_directory() / "DEBUG.MUL");
     }
     for (const int fd : queued)
         close(fd);

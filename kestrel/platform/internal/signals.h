@@ -16,6 +16,8 @@ void signals_install();
 bool signals_end_requested();
 // True once after each SIGHUP (reading clears it).
 bool signals_take_hangup();
+// A SIGHUP not yet taken, left for whoever decides whose it was.
+bool signals_hangup_pending();
 
 // Readable once one of the signals came (-1 before signals_install): the
 // wait polls it so that no signal can slip in just before it blocks.
