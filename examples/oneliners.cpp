@@ -2,9 +2,10 @@
 // caller reads the last lines callers left, may add one, and leaves.
 //
 // The wall is one text file that every node of the board reads and appends
-// to, maybe at the same moment. So each line is added in one write under an
-// exclusive lock, and the wall is read under a shared lock: no caller sees a
-// line half written, and no line is lost or mixed into another.
+// to, maybe at the same moment. So each line is added whole (or, on a full
+// disk, not at all) under an exclusive lock, and the wall is read under a
+// shared lock: no caller sees a line half written, and no line is lost,
+// torn or mixed into another.
 //
 //   oneliners [DROP FILE] [WALL DIRECTORY]    CHAIN.TXT, DOOR.SYS, DORINFO1.DEF
 //                                             or DOOR32.SYS, by name or path;
@@ -57,13 +58,14 @@ std::deque<std::string> last_lines(const std::string& wall_path)
     return lines;
 }
 
-// One write of the whole line under an exclusive lock: no other node reads
-// it half written or adds its own in the middle of it.
+// The whole line under an exclusive lock: no other node reads it half
+// written or adds its own in the middle of it, and on a full disk it is
+// added whole or not at all, so the next caller's line starts a line.
 void add_line(const std::string& wall_path, const std::string& text)
 {
     const FileHandle wall = file_open_append(wall_path);
     file_lock(wall, FileLock::exclusive);
-    file_write(wall, door.user_name.trimmed() + AUTHOR_END + text + "\r\n");
+    file_append_whole(wall, door.user_name.trimmed() + AUTHOR_END + text + "\r\n");
     file_close(wall);
 }
 

@@ -47,9 +47,11 @@ std::string file_read_record(FileHandle handle, std::size_t size);
 
 // The bytes in one write; a short write (disk full) raises its failure.
 void file_write(FileHandle handle, const std::string& bytes);
-// The same for a file appended to under an exclusive file_lock: a write cut
-// short is cut back to the file's length before it, so the file never holds
-// part of the bytes.
+// A line (or record) added to a file that nodes share, whole or not at all:
+// on a handle from file_open_append under file_lock(handle,
+// FileLock::exclusive), a write cut short (a full disk) is cut back to the
+// file's length before it and its failure raised (61), so the file never
+// holds part of the bytes and the next line appended starts a line.
 void file_append_whole(FileHandle handle, const std::string& bytes);
 
 // For a file that nodes share: an advisory lock on the whole file, held

@@ -7,9 +7,13 @@
 #include "support/door_process.h"
 #include "support/door_test.h"
 #include "support/drop_files.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -17,6 +21,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -210,6 +218,55 @@ TEST_F(OnelinersTest, TheWallIsKeptInTheDirectoryTheCommandLineNames)
     add_line_and_leave(*door, "the first");
     EXPECT_EQ(read_file(shared / "oneliners.txt"), "NIGHTHAWK\tthe first\r\n");
     EXPECT_FALSE(fs::exists(node() / "oneliners.txt"));
+}
+
+// On a full disk a caller's line is added whole or not at all: the wall
+// keeps whole lines, and the next caller's line is not glued to a torn one
+// (it was: "NIGHTHAWK: NIGHTHAWKsecond caller").
+TEST_F(OnelinersTest, ALineThatDoesNotFitOnAFullDiskIsNotAddedAtAll)
+{
+    const std::string wall = "Zed\tFirst!\r\nAmber\tA wall of a few lines, long enough.\r\n";
+    write_file(node() / "oneliners.txt", wall);
+    std::unique_ptr<DoorProcess> door;
+    {
+        // Room for the log's line, not for the caller's behind the wall.
+        const FullDisk full(wall.size() + 30);
+        door = start_door("snapshot.txt");
+    }
+    ASSERT_TRUE(door->wait_for_caller(QUESTION)) << door->caller_received();
+    door->send_caller("y");
+    ASSERT_TRUE(door->wait_for_caller(LINE_PROMPT)) << door->caller_received();
+    door->send_caller("a line far longer than the room that is left\r");
+    door->wait_exit();
+    EXPECT_EQ(read_file(node() / "oneliners.txt"), wall);
+    EXPECT_NE(read_file(node() / "DEBUG.MUL").find("Error > 61 File >"), std::string::npos);
+
+    const auto next = start_door("snapshot.txt");
+    add_line_and_leave(*next, "second caller");
+    EXPECT_EQ(read_file(node() / "oneliners.txt"), wall + "NIGHTHAWK\tsecond caller\r\n");
+}
+
+// A node holds the wall's lock while the door waits for it: SIGTERM, or the
+// board's SIGHUP, ends the door at once, as in every wait, and nothing is
+// logged (it was "Error > 70" after the two seconds of the wait).
+TEST_F(OnelinersTest, ASignalDuringTheLockWaitEndsTheDoorAtOnceWithNothingLogged)
+{
+    write_file(node() / "oneliners.txt", "Zed\tFirst!\r\n");
+    const int other_node = open((node() / "oneliners.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other_node, LOCK_EX), 0);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const auto door = start_door("snapshot.txt");
+        door->wait_for_caller("\x01never", 0.5); // into the lock wait
+        ASSERT_GT(door->pid(), 0);
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(door->pid(), signal);
+        EXPECT_EQ(door->wait_exit(5), 0) << door->output();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+        EXPECT_FALSE(fs::exists(node() / "DEBUG.MUL")) << read_file(node() / "DEBUG.MUL");
+        EXPECT_EQ(door->caller_received().find(QUESTION), std::string::npos);
+    }
+    close(other_node);
 }
 
 // Twenty nodes of one board write on the wall at once: every line lands

@@ -11,8 +11,10 @@
 namespace kestrel {
 
 // What a read does when it finds that the door has been asked to end
-// (SIGTERM): the door installs its ending, so a read of a huge file does not
-// keep it waiting. A read looks between chunks; nullptr: reads go on.
+// (SIGTERM), and a lock wait when it finds that or a SIGHUP not yet looked
+// at: the door installs what its waits do then, so neither a read of a huge
+// file nor a lock another node holds keeps it waiting. A read looks between
+// chunks, a lock wait between tries; nullptr: they go on.
 using FilesEndAction = void (*)();
 
 void files_set_end_action(FilesEndAction action);
