@@ -47,14 +47,19 @@ std::string with_dos_line_ends(std::string_view piece, bool& after_cr)
 
 // The caller's terminal interprets the file's sequences itself; the screen
 // model gets each line through the door's own interpreter (part of a longer
-// line without a line end), CONS: the bytes as printed text.
+// line without a line end), CONS: the bytes as printed text. A lone CR (a
+// file that overprints, old Mac text) returns the cursor to column 1 on the
+// local screen as on the caller's, without a new row.
 void show_piece(const std::string& piece, bool& after_cr, bool last)
 {
     const std::size_t text_end = piece.find_last_not_of("\r\n") + 1;
     const std::string_view text = std::string_view(piece).substr(0, text_end);
+    const bool lone_cr = !piece.empty() && piece.back() == '\r';
     const bool ends_line = text_end < piece.size() || last;
     write_caller_then_local(with_dos_line_ends(piece, after_cr), [&] {
-        if (ends_line)
+        if (lone_cr)
+            local_ansi_draw(piece);
+        else if (ends_line)
             local_ansi_print(text);
         else
             local_ansi_draw(text);

@@ -95,6 +95,32 @@ TEST_F(TextFileTest, TheLocalScreenDrawsALineARow)
     EXPECT_EQ(screen_cursor_row(), 4);
 }
 
+// A lone CR returns the cursor to column 1 on both screens: a file that
+// overprints and old Mac text leave the local screen as the caller's
+// terminal shows them, row for row, cursor included; a CR LF cut between two
+// pieces of a long line is still one line end.
+TEST_F(TextFileTest, ALoneCrReturnsTheLocalCursorAsTheCallersTerminalDoes)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"overprinted", "over\rprint\r\nnext\r\n"},
+        {"old Mac text", "one\rtwo\rthree\r\n"},
+        {"a row of bars drawn over", "[          ]\r[====\r[=======   ]\r\n"},
+        {"two lone CRs", "ab\r\rc\r\n"},
+        {"CR LF cut between pieces", std::string(32'766, 'x') + "\r\nnext\r\n"},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        SetUp();
+        write_file("SHOW.TXT", file);
+        show_text_file("SHOW.TXT", 0);
+        CallerTerminal terminal;
+        terminal.feed(sent());
+        EXPECT_EQ(diff_against_screen(terminal), std::vector<CellDifference>{});
+        EXPECT_EQ(screen_cursor_row(), terminal.cursor_row());
+        EXPECT_EQ(screen_cursor_column(), terminal.cursor_column());
+    }
+}
+
 // A line longer than 32,767 bytes (art rows with no line end at all) is
 // shown whole, in pieces, the local interpreter's state kept from one to the
 // next; a CR LF cut between two pieces stays one line end.
