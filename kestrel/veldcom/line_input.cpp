@@ -166,6 +166,9 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
     show_local_cursor(true);
     if (max_length == 0)
         max_length = UNLIMITED_INPUT;
+    // A buffer never holds a negative count, so a negative limit never holds:
+    // unlimited, up to the editor's own bound.
+    const long limit = max_length < 0 ? UNLIMITED_INPUT : max_length;
     std::string buffer;
     double deadline = clock_deadline_after(timeout);
     for (;;) {
@@ -178,7 +181,7 @@ std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::i
             idle_until(deadline);
             continue;
         }
-        const EditorStep step = editor_take_key(buffer, key, mask, max_length);
+        const EditorStep step = editor_take_key(buffer, key, mask, limit);
         if (step == EditorStep::ended)
             break;
         if (step == EditorStep::refused)

@@ -42,7 +42,8 @@ std::string line_input(std::string_view echo, std::string_view prompt, std::int1
 
 // Reads a line with up to timeout seconds between two keys: the line typed,
 // or empty on a time-out or (trap on) a lost carrier. A max_length of 0
-// comes back as UNLIMITED_INPUT.
+// comes back as UNLIMITED_INPUT; a negative one is unlimited too (up to
+// UNLIMITED_INPUT) and comes back as it was.
 std::string timed_line_input(std::string_view mask, std::int16_t timeout, std::int16_t& max_length);
 // The same with max_length a value, never written back (a name of its own,
 // so a variable never picks one form or the other by its type):

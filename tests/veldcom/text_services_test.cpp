@@ -361,14 +361,22 @@ TEST_F(TextServicesTest, TimedInputWithALiteralLimit)
     EXPECT_EQ(timed_line("", 30, 0), "abc");
 }
 
+// 0 is written back as UNLIMITED_INPUT; a negative limit is never reached
+// (the buffer never holds fewer than 0 characters), so it is unlimited too,
+// up to the editor's own bound, and is left as it was.
 TEST_F(TextServicesTest, TimedInputWithoutALimitTakesUnlimitedInput)
 {
-    enter(LocalOutput::direct, false);
-    std::vector<TimedKey> keys(UNLIMITED_INPUT + 1, TimedKey{0.0, "x"});
-    keys.push_back({0.0, "\r"});
-    const TypedLine typed = type_line(keys, "", 30, 0);
-    EXPECT_EQ(typed.max_length, UNLIMITED_INPUT);
-    EXPECT_EQ(typed.result, std::string(UNLIMITED_INPUT, 'x'));
+    const std::pair<std::int16_t, std::int16_t> limits[] = {
+        {0, UNLIMITED_INPUT}, {-1, -1}, {-200, -200}, {INT16_MIN, INT16_MIN}};
+    for (const auto& [given, written_back] : limits) {
+        SCOPED_TRACE(given);
+        enter(LocalOutput::direct, false);
+        std::vector<TimedKey> keys(UNLIMITED_INPUT + 1, TimedKey{0.0, "x"});
+        keys.push_back({0.0, "\r"});
+        const TypedLine typed = type_line(keys, "", 30, given);
+        EXPECT_EQ(typed.max_length, written_back);
+        EXPECT_EQ(typed.result, std::string(UNLIMITED_INPUT, 'x'));
+    }
 }
 
 TEST_F(TextServicesTest, TimedInputTimesOutBetweenKeysWithoutSpinning)
