@@ -31,6 +31,21 @@ function(kestrel_install_gzipped source name destination component)
   install(FILES ${plain}.gz DESTINATION ${destination} COMPONENT ${component})
 endfunction()
 
+# A man page of docs/, readable in the tree with the version it was written
+# for ("KESTREL 3.00" on its title line, "kestrel 3.00" for --version),
+# installed with the project's version in those places.
+function(kestrel_install_man_page name component)
+  set(source ${PROJECT_SOURCE_DIR}/docs/${name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} page)
+  string(REGEX REPLACE "\"KESTREL [0-9][0-9.]*\"" "\"KESTREL ${PROJECT_VERSION}\"" page "${page}")
+  string(REGEX REPLACE "\"kestrel [0-9][0-9.]*\"" "\"kestrel ${PROJECT_VERSION}\"" page "${page}")
+  string(REGEX REPLACE "library [0-9][0-9.]*\"" "library ${PROJECT_VERSION}\"" page "${page}")
+  set(versioned ${PROJECT_BINARY_DIR}/packaging/${component}/${name}.in)
+  file(CONFIGURE OUTPUT ${versioned} CONTENT "${page}" @ONLY)
+  kestrel_install_gzipped(${versioned} ${name} ${CMAKE_INSTALL_MANDIR}/man1 ${component})
+endfunction()
+
 # Every package has its copyright and changelog in /usr/share/doc/<package>.
 function(kestrel_install_package_docs component package)
   set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
@@ -43,8 +58,7 @@ function(kestrel_install_package_docs component package)
 endfunction()
 
 install(TARGETS kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
-kestrel_install_gzipped(${PROJECT_SOURCE_DIR}/docs/kestrel.1 kestrel.1
-                        ${CMAKE_INSTALL_MANDIR}/man1 door)
+kestrel_install_man_page(kestrel.1 door)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/sysop-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT door)
 # A quotes.txt to start the door's directory with, and the sample node to try
@@ -77,8 +91,7 @@ kestrel_install_package_docs(dev kestrel-dev)
 # (it is built only where libvterm is).
 if(TARGET kestrel-run)
   install(TARGETS kestrel-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
-  kestrel_install_gzipped(${PROJECT_SOURCE_DIR}/docs/kestrel-run.1 kestrel-run.1
-                          ${CMAKE_INSTALL_MANDIR}/man1 dev)
+  kestrel_install_man_page(kestrel-run.1 dev)
 endif()
 
 # An install that strips (cpack, cmake --install --strip) strips as Debian

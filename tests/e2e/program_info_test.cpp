@@ -105,6 +105,32 @@ TEST(ProgramInfoTest, VersionNamesTheDoorAndTheLibraryOfOneVersion)
     EXPECT_EQ(door.output(), "kestrel 3.00\nVELDCOM door library 3.00\n");
 }
 
+// The man pages read from the source tree (man -l docs/kestrel.1) name the
+// version the door prints, not a placeholder the build fills in, and say
+// what the "VELDCOM door library" of --version is.
+TEST(ProgramInfoTest, TheManPagesInTheTreeNameTheVersionAndTheLibrary)
+{
+    ScratchDir node;
+    DoorProcess door(run_in(node, {"--version"}));
+    ASSERT_EQ(door.wait_exit(), 0);
+    const std::string& version = door.output();
+    const std::string door_version = version.substr(0, version.find('\n')); // "kestrel 3.00"
+    const std::string number = door_version.substr(door_version.find(' ') + 1);
+    const std::string library = version.substr(version.find('\n') + 1);
+    for (const char* name : {"kestrel.1", "kestrel-run.1"}) {
+        SCOPED_TRACE(name);
+        const std::string page = read_file(fs::path(KESTREL_SOURCE_DIR) / "docs" / name);
+        EXPECT_EQ(page.find('@'), std::string::npos);
+        const std::string title_line = page.substr(0, page.find('\n'));
+        EXPECT_NE(title_line.find("\"KESTREL " + number + "\""), std::string::npos) << title_line;
+    }
+    const std::string page = read_file(fs::path(KESTREL_SOURCE_DIR) / "docs" / "kestrel.1");
+    EXPECT_NE(page.find("\"" + door_version + "\""), std::string::npos) << door_version;
+    EXPECT_NE(page.find("\"" + library.substr(0, library.size() - 1) + "\""), std::string::npos)
+        << library;
+    EXPECT_NE(page.find("VELDCOM is the door library's own name"), std::string::npos);
+}
+
 TEST(ProgramInfoTest, HelpNamesTheDropFilesTheManPageAndEveryVariable)
 {
     ScratchDir node;
@@ -117,6 +143,11 @@ TEST(ProgramInfoTest, HelpNamesTheDropFilesTheManPageAndEveryVariable)
     named.insert(named.end(), variables.begin(), variables.end());
     for (const std::string& name : named)
         EXPECT_NE(door.output().find(name), std::string::npos) << name;
+    // --line= wins over the variable, as the man page says.
+    const std::string help = door.output();
+    const std::size_t option = help.find("--line=");
+    const std::string line_option = help.substr(option, help.find("Environment:") - option);
+    EXPECT_NE(line_option.find("overrides KESTREL_LINE"), std::string::npos) << line_option;
 }
 
 // Not the first and only argument, or not the exact word: the door runs, finds
