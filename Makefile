@@ -1,4 +1,6 @@
 # The two commands of the README: `make demo` and `make check`.
+# cmake's own makefiles run under this one: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 # The same tree under AddressSanitizer and UndefinedBehaviorSanitizer, with the
 # fuzz targets (clang).
@@ -54,14 +56,16 @@ demo: configure
 # against it outside the tree and run; then every test again under the
 # sanitizers together with a brief run of each fuzz target over its corpus,
 # and the sanitized test programs shuffled and repeated in turn; last the two
-# Debian packages, which lintian must pass without an error or a warning.
+# Debian packages, which lintian must pass without an error or a warning
+# (as root too, which it would only warn of); then one line of what passed.
 check: check-build asan deb
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -O $(BUILD)/ctest.log
 	tools/shuffled-tests.sh $(BUILD) $(JOBS)
 	tools/check-installed-library.sh $(BUILD)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -O $(ASAN_BUILD)/ctest.log
 	tools/shuffled-tests.sh $(ASAN_BUILD) $(JOBS)
-	lintian --fail-on error,warning $(DEB_BUILD)/kestrel_*.deb $(DEB_BUILD)/kestrel-dev_*.deb
+	lintian --allow-root --fail-on error,warning $(DEB_BUILD)/kestrel_*.deb $(DEB_BUILD)/kestrel-dev_*.deb
+	@tools/check-summary.sh $(BUILD) $(ASAN_BUILD)
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each).
 fuzz: asan
@@ -94,7 +98,8 @@ lint: build
 # under PREFIX, beside the door library for other doors (include/kestrel/door.h,
 # lib/libkestrel_*.a, lib/pkgconfig/kestrel.pc, lib/cmake/Kestrel); DESTDIR
 # stages them elsewhere (make install DESTDIR=/tmp/stage).
-install: build
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target kestrel_installed
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The same files as two Debian packages under /usr, in $(DEB_BUILD):

@@ -94,6 +94,14 @@ if(TARGET kestrel-run)
   kestrel_install_man_page(kestrel-run.1 dev)
 endif()
 
+# What `make install` builds before it installs: the installed files alone,
+# not the tests a build folder configured for them also holds.
+add_custom_target(kestrel_installed)
+add_dependencies(kestrel_installed kestrel kestrel_gzipped_docs ${KESTREL_LIBRARY_LAYERS})
+if(TARGET kestrel-run)
+  add_dependencies(kestrel_installed kestrel-run)
+endif()
+
 # An install that strips (cpack, cmake --install --strip) strips as Debian
 # does: the door also of its .comment and .note sections, the static
 # libraries of their debug information only.
