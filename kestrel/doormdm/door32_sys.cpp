@@ -4,7 +4,7 @@
 #include "kestrel/doormdm/internal/door32_sys.h"
 #include "kestrel/doormdm/internal/drop_file.h"
 #include "kestrel/platform/internal/process.h"
-#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/sysop_notice.h"
 #include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/numbers.h"
@@ -46,7 +46,7 @@ std::optional<std::int32_t> whole_number(std::string_view text)
 {
     door.error_message =
         std::string(DOOR32_SYS_NAME) + " comm type " + comm_type + " names no line  ";
-    screen_write(door.error_message + "\r\n");
+    sysop_notice_write(door.error_message + "\r\n");
     log_error();
 }
 

@@ -2,7 +2,7 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/files.h"
-#include "kestrel/platform/internal/screen.h"
+#include "kestrel/platform/internal/sysop_notice.h"
 #include "kestrel/platform/internal/text_case.h"
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/file_services.h"
@@ -39,7 +39,7 @@ void read_drop_file(const std::string& name, int last_line,
     if (file_exists(path) == 0) {
         // The port is not open yet: the sysop alone sees why the door ends.
         door.error_message = path + " not found Error!";
-        screen_write(door.error_message + "\r\n");
+        sysop_notice_write(door.error_message + "\r\n");
         log_error();
     }
     const FileHandle file = file_open_read(path);

@@ -6,6 +6,7 @@
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/platform/internal/signals.h"
+#include "kestrel/platform/internal/sysop_notice.h"
 #include "kestrel/platform/internal/wait.h"
 #include "kestrel/serial/internal/serial.h"
 #include "kestrel/veldcom/caller_line.h"
@@ -44,15 +45,13 @@ constexpr const char* UNSEEN_LOCAL_RUN =
 [[noreturn]] void log_line_failure(const std::string& why)
 {
     door.error_message = why + "  ";
-    screen_write(door.error_message);
-    screen_newline();
+    sysop_notice_write(door.error_message + "\r\n");
     log_error();
 }
 
 [[noreturn]] void refuse_line_rate()
 {
-    screen_newline();
-    screen_write("Error Initializing Port!");
+    sysop_notice_write("\r\nError Initializing Port!");
     door.error_message = "Invalid Baudrate Error!  ";
     log_error();
 }

@@ -4,35 +4,12 @@
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/sysop_notice.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/numbers.h"
 
 namespace kestrel {
-
-namespace {
-
-constexpr char DELETE = '\x7f';
-// Control bytes shown as ^ and a letter move the letter by this.
-constexpr char CARET_OFFSET = 0x40;
-
-} // namespace
-
-std::string visible_control_bytes(std::string_view text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && c != DELETE) {
-            shown.push_back(c);
-            continue;
-        }
-        shown.push_back('^');
-        shown.push_back(c == DELETE ? '?' : static_cast<char>(c + CARET_OFFSET));
-    }
-    return shown;
-}
 
 // The message, a drop file's lines or a path in it, and the title come from
 // outside: shown visibly, so reading the log never drives the terminal and

@@ -6,6 +6,7 @@
 #include "support/caller_terminal.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
+#include "support/loopback_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,76 @@ TEST_F(LocalRunTest, NobodyToSeeItStopsAtOnceNamingTheWayOut)
         EXPECT_FALSE(fs::exists(scratch.path() / "DEBUG.MUL"));
         EXPECT_FALSE(fs::exists(scratch.path() / "STATDAT.NET"));
         EXPECT_EQ(read_file(scratch.path() / "CHAIN.TXT"), read_file(SAMPLE_NODE / "CHAIN.TXT"));
+    }
+}
+
+// The sample node's CHAIN.TXT with a caller at 38400 (lines 20 and 31).
+std::string remote_chain_txt()
+{
+    std::string chain = read_file(SAMPLE_NODE / "CHAIN.TXT");
+    std::size_t at = 0;
+    for (int line = 1; line <= 31; ++line) {
+        const std::size_t end = chain.find("\r\n", at);
+        if (line == 20 || line == 31)
+            chain.replace(at, end - at, "38400");
+        at = chain.find("\r\n", at) + 2;
+    }
+    return chain;
+}
+
+// With no console, what the door tells the sysop before the line is open (a
+// missing drop file, a line that does not open) goes to standard error too,
+// so a run from a script or a board's log says why it ended; never where
+// standard error is the caller's line, which a stdio caller would read.
+TEST_F(LocalRunTest, WithNoConsoleTheSysopsMessagesAlsoGoToStandardError)
+{
+    int closed_port = 0;
+    {
+        const LoopbackListener gone("127.0.0.1");
+        closed_port = gone.port();
+    }
+    const std::string refused = "tcp:127.0.0.1:" + std::to_string(closed_port);
+    const fs::path hello_door = example_door_binary("KESTREL_HELLO_DOOR", HELLO_DOOR_BINARY);
+    struct Case {
+        const char* name;
+        fs::path binary;
+        const char* drop_file; // named on the command line; "" for CHAIN.TXT, there
+        std::string line;      // KESTREL_LINE, "" for none
+        CallerLine caller_line;
+        std::string said; // on standard error, "" for nothing
+    };
+    const Case cases[] = {
+        {"a missing drop file", KESTREL_BINARY, "CHAIN.TXT", "", CallerLine::named_device,
+         "kestrel: CHAIN.TXT not found Error!\n"},
+        {"a caller on a socket", hello_door, "DOOR.SYS", "fd:9", CallerLine::socket,
+         "hello_door: DOOR.SYS not found Error!\n"},
+        {"a line that does not open", KESTREL_BINARY, "", refused, CallerLine::named_device,
+         "kestrel: Cannot connect to " + refused + ": Connection refused\n"},
+        {"a caller on standard input/output", KESTREL_BINARY, "CHAIN.TXT", "stdio",
+         CallerLine::stdio, ""},
+        {"DOOR32.SYS, which may name standard input/output", hello_door, "DOOR32.SYS", "",
+         CallerLine::stdio, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(scratch.path() / "CHAIN.TXT");
+        if (*c.drop_file == '\0')
+            write_file(scratch.path() / "CHAIN.TXT", remote_chain_txt());
+        fs::remove(scratch.path() / "DEBUG.MUL");
+        DoorRunOptions run = options(c.binary, false);
+        run.arguments = {*c.drop_file != '\0' ? c.drop_file : "CHAIN.TXT"};
+        run.caller_line = c.caller_line;
+        run.socket_kind = StreamSockets::Kind::unix_pair;
+        if (!c.line.empty())
+            run.environment.emplace_back("KESTREL_LINE", c.line);
+        DoorProcess door(run);
+        EXPECT_EQ(door.wait_exit(5), 0) << door.output();
+        EXPECT_EQ(door.output(), c.said);
+        if (c.said.empty()) {
+            EXPECT_EQ(door.caller_received().find("Error"), std::string::npos)
+                << door.caller_received();
+        }
+        EXPECT_TRUE(fs::exists(scratch.path() / "DEBUG.MUL"));
     }
 }
 

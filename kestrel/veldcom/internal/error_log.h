@@ -3,13 +3,7 @@
 
 #include "kestrel/veldcom/error_log.h"
 
-#include <string_view>
-
 namespace kestrel {
-
-// The text with every control byte written as ^ and a letter (ESC as ^[,
-// DEL as ^?): what a log line holds of a text from outside.
-std::string visible_control_bytes(std::string_view text);
 
 // The line for the current error_message, door_title, date and time (without
 // its CR LF).
