@@ -2,6 +2,7 @@
 
 #include "kestrel/platform/failures.h"
 #include "kestrel/platform/files.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/glyphs.h"
 #include "kestrel/platform/internal/screen.h"
 

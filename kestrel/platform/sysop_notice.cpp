@@ -1,8 +1,8 @@
 #include "kestrel/platform/internal/sysop_notice.h"
 
-#include "kestrel/platform/console.h"
-#include "kestrel/platform/process.h"
-#include "kestrel/platform/screen.h"
+#include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/process.h"
+#include "kestrel/platform/internal/screen.h"
 
 #include <cstdio>
 
