@@ -624,11 +624,17 @@ TEST_F(KestrelRunEdgeTest, TheDoorsChildrenEndWithIt)
     DoorProcess kestrel_run = start({"--script", "/dev/null"},
                                     {"/bin/sh", "-c", "sleep 60 & echo $! > child", "sh"});
     EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
+    // A killed process takes a moment to die and be reaped by whoever
+    // inherited it: gone or a zombie within a second.
     const std::string stat = "/proc/" + first_line(scratch.path() / "child") + "/stat";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::string state = "Z";
-    if (fs::exists(stat)) {
+    while (fs::exists(stat)) {
         const std::string text = read_file(stat);
         state = text.substr(text.rfind(')') + 2, 1);
+        if (state == "Z" || std::chrono::steady_clock::now() > give_up)
+            break;
+        usleep(10'000);
     }
     EXPECT_EQ(state, "Z");
 }
