@@ -1,25 +1,26 @@
-// One call: the door on its line, kestrel-run as its caller (the user at
-// his terminal, or a script), recorded as the options ask.
+// The calls of one run: each caller's door on its own node and line,
+// kestrel-run as its callers (the user at his terminal, or a script's steps
+// for each caller) and, when the script plays it, as each door's sysop at
+// its console; recorded as the options ask.
 #pragma once
 
-#include "run/caller_line.h"
-#include "run/recordings.h"
 #include "run/run_options.h"
 #include "run/script.h"
 
 namespace kestrel {
 
-// kestrel-run's own exit statuses, as timeout(1) keeps them.
+// kestrel-run's own exit statuses, as timeout(1) and the shell keep them.
 constexpr int STATUS_TIMED_OUT = 124;
 constexpr int STATUS_STEP_FAILED = 125;
-// The door could not be started, or a record (--screen, --cast, --bytes)
+// A door could not be started, or a record (--screen, --cast, --bytes ...)
 // could not be written whole.
 constexpr int STATUS_CANNOT_EXECUTE = 126;
+constexpr int STATUS_NOT_FOUND = 127;
 
-// Plays the call to its end and returns kestrel-run's exit status (the
-// door's own when it ended by itself, a step it cut short reported); the
-// door has been started on line. script is empty for an interactive call.
-int play_call(const RunOptions& options, CallerLine& line, DoorChild& door, Recordings& recordings,
-              const Script& script, bool interactive);
+// Starts the script's callers (one for an interactive call, whose script is
+// empty), plays the calls to their end and returns kestrel-run's exit
+// status: the door's own when it ended by itself (the first caller's that
+// is not 0), a step it cut short reported.
+int run_calls(const RunOptions& options, const Script& script, bool interactive);
 
 } // namespace kestrel

@@ -139,6 +139,17 @@ const std::map<std::string_view, ValueSetter> VALUE_OPTIONS = {
     {"--screen", [](RunOptions& o, const std::string& v) { return set_path(o.screen, v); }},
     {"--cast", [](RunOptions& o, const std::string& v) { return set_path(o.cast, v); }},
     {"--bytes", [](RunOptions& o, const std::string& v) { return set_path(o.bytes, v); }},
+    {"--screen-colours",
+     [](RunOptions& o, const std::string& v) { return set_path(o.screen_colours, v); }},
+    {"--sysop-screen",
+     [](RunOptions& o, const std::string& v) { return set_path(o.sysop_screen, v); }},
+    {"--callers",
+     [](RunOptions& o, const std::string& v) {
+         const auto callers = whole_number(v, 1, 99);
+         o.callers = static_cast<int>(callers.value_or(1));
+         return callers.has_value();
+     }},
+    {"--suite", [](RunOptions& o, const std::string& v) { return set_path(o.suite, v); }},
     {"--timeout",
      [](RunOptions& o, const std::string& v) {
          o.timeout = seconds_value(v);
@@ -148,6 +159,7 @@ const std::map<std::string_view, ValueSetter> VALUE_OPTIONS = {
 
 const std::map<std::string_view, std::function<void(RunOptions&)>> FLAG_OPTIONS = {
     {"--keep", [](RunOptions& o) { o.keep = true; }},
+    {"--update", [](RunOptions& o) { o.update = true; }},
     {"--ansi", [](RunOptions& o) { o.caller.ansi = true; }},
     {"--no-ansi", [](RunOptions& o) { o.caller.ansi = false; }},
     {"--help", [](RunOptions& o) { o.help = true; }},
@@ -196,12 +208,23 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments)
         options.caller.alias = options.caller.user_name;
     if (options.help || options.version)
         return parsed;
+    if (options.suite) {
+        if (i < arguments.size())
+            parsed.error = "--suite takes no door: each script names its own";
+        return parsed;
+    }
+    if (options.update) {
+        parsed.error = "--update goes with --suite";
+        return parsed;
+    }
     if (i + 1 >= arguments.size()) {
         parsed.error = "no door: kestrel-run [options] -- DOOR [ARGS...]";
         return parsed;
     }
     if (options.keys && options.script)
         parsed.error = "--keys and --script cannot both be given";
+    if (options.sysop_screen && options.console)
+        parsed.error = "--sysop-screen plays the console: --console cannot be given with it";
     options.door_command.assign(arguments.begin() + static_cast<long>(i) + 1, arguments.end());
     return parsed;
 }

@@ -28,6 +28,11 @@ struct RunOptions {
     std::optional<std::filesystem::path> screen;
     std::optional<std::filesystem::path> cast;
     std::optional<std::filesystem::path> bytes;
+    std::optional<std::filesystem::path> screen_colours;
+    std::optional<std::filesystem::path> sysop_screen;
+    int callers = 1;
+    std::optional<std::filesystem::path> suite; // a folder of scripts
+    bool update = false;                        // --suite writes the expected screens
     std::optional<double> timeout;
     bool help = false;
     bool version = false;
