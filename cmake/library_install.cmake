@@ -62,3 +62,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/hello_door.cpp
         DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
         DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)
+# The examples' kestrel-run suite, for door authors to copy.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/suite
+        DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)

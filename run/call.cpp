@@ -445,8 +445,11 @@ StepResult wait_step(Run& run, Caller& caller, const Step& step)
         return DONE;
     if (run.timed_out)
         return PENDING;
-    if (ended(run, caller))
-        return failed("the door ended before " + match_shown(step.match()) + " was on the screen");
+    if (ended(run, caller)) // with what it wrote last taken in
+        return screen_shows(caller.screen.terminal, step.match())
+                   ? DONE
+                   : failed("the door ended before " + match_shown(step.match()) +
+                            " was on the screen");
     if (seconds_since(caller.step_started) >= step.seconds) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", step.seconds);
@@ -592,6 +595,11 @@ Caller* play_scripts(Run& run)
     }
 }
 
+bool is_keys_step(const Step& step)
+{
+    return step.kind == StepKind::type || step.kind == StepKind::sysop_type;
+}
+
 // ---- The run ----
 
 // The user's terminal raw for the call, as the caller's terminal would be.
@@ -705,7 +713,11 @@ int play_calls(Run& run)
         make_raw(user);
     }
     Caller* failed_caller = play_scripts(run);
-    const bool failed_door_ended_itself = failed_caller != nullptr && failed_caller->door.exited;
+    // Keys for a door that ended by itself leave it its own status; a look
+    // that failed is a failure whatever the door did.
+    const bool failed_door_ended_itself =
+        failed_caller != nullptr && failed_caller->door.exited &&
+        is_keys_step(*failed_caller->steps[failed_caller->next_step]);
     if (failed_caller != nullptr) {
         for (const auto& caller : run.callers)
             end_door(run, *caller);

@@ -20,7 +20,8 @@ constexpr int STATUS_NOT_FOUND = 127;
 // Starts the script's callers (one for an interactive call, whose script is
 // empty), plays the calls to their end and returns kestrel-run's exit
 // status: the door's own when it ended by itself (the first caller's that
-// is not 0), a step it cut short reported.
+// is not 0), also when it ended before keys a step had for it (reported);
+// 125 for any other failed step.
 int run_calls(const RunOptions& options, const Script& script, bool interactive);
 
 } // namespace kestrel

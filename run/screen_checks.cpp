@@ -105,7 +105,7 @@ std::optional<std::string> check_colour(const CallerTerminal& terminal, const St
     for (int column = first; column <= last; ++column) {
         const std::uint8_t attribute = terminal.cell(step.row, column).attribute;
         if (!colour_fits(attribute, step.colour))
-            return where + what + " is not " + check_named(step.colour) + ": column " +
+            return where + what + " should be " + check_named(step.colour) + ": column " +
                    std::to_string(column) + " is " + attribute_name(attribute);
     }
     return std::nullopt;
@@ -188,8 +188,9 @@ std::string terminal_colours_text(const CallerTerminal& terminal)
             const std::uint8_t run = terminal.cell(row, first).attribute;
             if (column <= SCREEN_COLUMNS && terminal.cell(row, column).attribute == run)
                 continue;
-            text += (first == 1 ? "" : ", ") + std::to_string(first) + "-" +
-                    std::to_string(column - 1) + " " + attribute_name(run);
+            text += (first == 1 ? "" : ", ") + std::to_string(first) +
+                    (column - 1 == first ? "" : "-" + std::to_string(column - 1)) + " " +
+                    attribute_name(run);
             first = column;
         }
         text += "\n";

@@ -23,7 +23,7 @@ std::optional<std::string> check_screen(const CallerTerminal& terminal, const St
 std::string attribute_name(std::uint8_t attribute);
 
 // The screen's colours, a line a row: "NN|" and the row's runs of one
-// attribute, "FIRST-LAST NAME on NAME", by commas (the blanks after a row's
+// attribute, "FIRST-LAST NAME on NAME" (or "COLUMN ..."), by commas (the blanks after a row's
 // last glyph one run with them); then "cursor ROW COLUMN". Beside --screen's
 // text, a person reads and diffs it.
 std::string terminal_colours_text(const CallerTerminal& terminal);

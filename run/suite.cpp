@@ -67,18 +67,28 @@ std::string difference(const std::string& expected, const std::string& got)
     return report;
 }
 
-// The script's own options with the records the suite needs, before "--".
-std::vector<std::string> command_of(const Script& script, const fs::path& script_file,
-                                    const fs::path& screen, const fs::path& colours)
+const std::string SUITE_PLACEHOLDER = "{suite}";
+
+// The script's own options, {suite} the suite's folder, with the records the
+// suite needs before "--".
+std::vector<std::string> command_of(const Script& script, const fs::path& suite,
+                                    const fs::path& script_file, const fs::path& screen,
+                                    const fs::path& colours)
 {
+    std::vector<std::string> options = script.header_options;
+    for (std::string& option : options) {
+        for (std::size_t at = option.find(SUITE_PLACEHOLDER); at != std::string::npos;
+             at = option.find(SUITE_PLACEHOLDER, at + suite.string().size()))
+            option.replace(at, SUITE_PLACEHOLDER.size(), suite.string());
+    }
     std::vector<std::string> command = {"/proc/self/exe"};
-    const auto door = std::find(script.header_options.begin(), script.header_options.end(), "--");
-    command.insert(command.end(), script.header_options.begin(), door);
+    const auto door = std::find(options.begin(), options.end(), "--");
+    command.insert(command.end(), options.begin(), door);
     for (const std::string& option :
          {std::string("--script"), script_file.string(), std::string("--screen"), screen.string(),
           std::string("--screen-colours"), colours.string()})
         command.push_back(option);
-    command.insert(command.end(), door, script.header_options.end());
+    command.insert(command.end(), door, options.end());
     return command;
 }
 
@@ -128,11 +138,11 @@ Comparison compare(const fs::path& expected_file, const fs::path& recorded, bool
         if (expected == got)
             return {};
         if (!write_whole(expected_file, got))
-            return {"cannot write " + expected_file.string(), ""};
+            return {"cannot write " + expected_file.string() + "\n", ""};
         return {"", expected_file.filename().string()};
     }
     if (!expected)
-        return {"no " + expected_file.filename().string() + " (--update writes it)", ""};
+        return {"no " + expected_file.filename().string() + " (--update writes it)\n", ""};
     if (*expected == got)
         return {};
     return {"the screen is not " + expected_file.filename().string() + ":\n" +
@@ -158,8 +168,11 @@ bool play_suite_script(const fs::path& directory, const fs::path& script_file, b
     }
     const fs::path screen = scratch / (name + ".screen");
     const fs::path colours = scratch / (name + ".colours");
-    const ScriptRun run =
-        run_script(command_of(script, fs::absolute(script_file), screen, colours), directory);
+    // Each script's door runs in a folder of its own, empty at the start.
+    const fs::path door_folder = scratch / name;
+    fs::create_directory(door_folder);
+    const ScriptRun run = run_script(
+        command_of(script, directory, fs::absolute(script_file), screen, colours), door_folder);
     if (run.status != 0) {
         std::cout << "FAIL " << name << ": kestrel-run ended with status " << run.status << "\n"
                   << indented(run.output);

@@ -7,7 +7,8 @@
 namespace kestrel {
 
 // Runs DIR/*.script in name order, each as kestrel-run would with its
-// "#:" options (in DIR as the working directory) and --script; compares
+// "#:" options ({suite} there is DIR's path) and --script, in a fresh empty
+// working directory (the door's folder, shared by its callers); compares
 // the last screen with NAME.screen and, where there is one, its colours
 // with NAME.colours. Prints one line per script and "N passed, M failed";
 // with update writes the expected files from the run and names each one

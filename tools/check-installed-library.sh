@@ -84,6 +84,8 @@ for build_kind in pkg-config cmake; do
     KESTREL_HELLO_DOOR=$doors/hello_door KESTREL_ONELINERS_DOOR=$doors/oneliners \
         KESTREL_RUN=$prefix/bin/kestrel-run \
         "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*:*Oneliners*:*KestrelRun*HelloDoor*'
+    # The installed suite, as a door author runs it.
+    PATH=$doors:$PATH "$prefix/bin/kestrel-run" --suite "$(find "$prefix" -type d -path '*/examples/suite')"
     node=$scratch/node-$build_kind
     cp -R "$examples/node" "$node"
     (cd "$node" && KESTREL_CONSOLE=none KESTREL_SCREEN_DUMP=screen.txt \
