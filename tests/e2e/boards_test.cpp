@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -495,7 +496,10 @@ TEST_F(BoardsTest, ASignalDuringTheTcpConnectEndsTheDoorAtOnceWithNothingLogged)
         const auto signalled = std::chrono::steady_clock::now();
         kill(door.pid(), signal);
         EXPECT_EQ(door.wait_exit(5), 0) << door.output();
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
+        std::printf("%s in the %s: ended %.3f s after it\n", strsignal(signal), "tcp connect",
+                    took.count());
+        EXPECT_LT(took.count(), 0.5);
         EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"))
             << read_file(door_directory() / "DEBUG.MUL");
     }

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -247,6 +249,58 @@ TEST_F(HelloDoorTest, RunsOnStandardInputOutputWhenDoor32SysNamesNoHandle)
     answer_and_end(door);
     EXPECT_EQ(door.caller_received().find("HELLO DOOR"), std::string::npos);
     EXPECT_EQ(door.caller_received().find("\x1b[?25"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The line numbers of CHAIN.TXT the guide's recipe for a remote caller on
+// the sample node sets, and the rate it sets them to.
+std::pair<std::vector<int>, std::string> remote_caller_recipe()
+{
+    const std::string guide = read_file(fs::path(KESTREL_SOURCE_DIR) / "docs" / "door-authors.md");
+    const std::size_t start = guide.find("To be a remote caller");
+    const std::string recipe = guide.substr(start, guide.find("KESTREL_LINE", start) - start);
+    std::vector<int> lines;
+    const std::regex line_number("line (\\d+)");
+    for (std::sregex_iterator found(recipe.begin(), recipe.end(), line_number), none;
+         found != none; ++found)
+        lines.push_back(std::stoi((*found)[1]));
+    std::smatch rate;
+    std::regex_search(recipe, rate, std::regex(" to (\\d+)"));
+    return {lines, rate[1]};
+}
+
+// The door author's guide's recipe for being a remote caller on a copy of
+// the sample node: followed as written, the door opens the line and its
+// caller is asked the question (with line 31, the port rate, left at 0 the
+// run was local while the status line showed 38400 baud).
+TEST(HelloDoorRecipeTest, TheGuidesRemoteCallerOnTheSampleNodeIsRemote)
+{
+    const auto [lines, rate] = remote_caller_recipe();
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(rate, "38400");
+    ScratchDir node;
+    fs::copy(EXAMPLES / "node", node.path(), fs::copy_options::recursive);
+    std::vector<std::string> chain;
+    std::istringstream in(read_file(node.path() / "CHAIN.TXT"));
+    for (std::string line; std::getline(in, line);)
+        chain.push_back(line.substr(0, line.find('\r')));
+    for (const int line : lines)
+        chain.at(static_cast<std::size_t>(line - 1)) = rate;
+    write_file(node.path() / "CHAIN.TXT", crlf_lines(chain));
+
+    DoorRunOptions run;
+    run.binary = hello_door_binary();
+    run.node_directory = node.path();
+    run.line_variable = "KESTREL_LINE";
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller(QUESTION, 5)) << door.output();
+    door.send_caller("Nighthawk\r");
+    ASSERT_TRUE(door.wait_for_caller("Nighthawk!")) << door.caller_received();
+    door.send_caller("x");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
 } // namespace

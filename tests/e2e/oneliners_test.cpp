@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -262,7 +263,10 @@ TEST_F(OnelinersTest, ASignalDuringTheLockWaitEndsTheDoorAtOnceWithNothingLogged
         const auto signalled = std::chrono::steady_clock::now();
         kill(door->pid(), signal);
         EXPECT_EQ(door->wait_exit(5), 0) << door->output();
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
+        std::printf("%s in the %s: ended %.3f s after it\n", strsignal(signal), "lock wait",
+                    took.count());
+        EXPECT_LT(took.count(), 0.5);
         EXPECT_FALSE(fs::exists(node() / "DEBUG.MUL")) << read_file(node() / "DEBUG.MUL");
         EXPECT_EQ(door->caller_received().find(QUESTION), std::string::npos);
     }
