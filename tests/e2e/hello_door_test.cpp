@@ -264,8 +264,8 @@ std::pair<std::vector<int>, std::string> remote_caller_recipe()
     const std::string recipe = guide.substr(start, guide.find("KESTREL_LINE", start) - start);
     std::vector<int> lines;
     const std::regex line_number("line (\\d+)");
-    for (std::sregex_iterator found(recipe.begin(), recipe.end(), line_number), none;
-         found != none; ++found)
+    for (std::sregex_iterator found(recipe.begin(), recipe.end(), line_number), none; found != none;
+         ++found)
         lines.push_back(std::stoi((*found)[1]));
     std::smatch rate;
     std::regex_search(recipe, rate, std::regex(" to (\\d+)"));
