@@ -6,11 +6,15 @@
 //
 //   hello_door [DROP FILE] [screen]     CHAIN.TXT, DOOR.SYS, DORINFO1.DEF or
 //                                       DOOR32.SYS, by name or path; the
-//                                       screen defaults to welcome.ans
+//                                       screen defaults to welcome.ans. The
+//                                       board may put the drop file and
+//                                       --line= anywhere: the screen is the
+//                                       argument left besides them
 #include <kestrel/door.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace kestrel;
 
@@ -52,7 +56,8 @@ void ask_and_answer()
 
 int main(int argc, char** argv)
 {
-    const std::string screen = argc > 2 ? argv[2] : DEFAULT_SCREEN;
+    const std::vector<std::string> own = door_arguments(argc, argv);
+    const std::string screen = own.empty() ? DEFAULT_SCREEN : own.front();
     return door_run(argc, argv, DOOR_TITLE, [&screen] {
         show_welcome(screen);
         ask_and_answer();

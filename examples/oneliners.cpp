@@ -12,7 +12,8 @@
 //                                             the wall's file oneliners.txt is
 //                                             kept in the directory named, else
 //                                             in the one the board starts the
-//                                             door in
+//                                             door in; the drop file and
+//                                             --line= may stand anywhere
 #include <kestrel/door.h>
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace kestrel;
 
@@ -37,7 +39,8 @@ constexpr char AUTHOR_END = '\t';
 
 std::string wall_path(int argc, char** argv)
 {
-    return argc > 2 ? std::string(argv[2]) + "/" + WALL_NAME : std::string(WALL_NAME);
+    const std::vector<std::string> own = door_arguments(argc, argv);
+    return own.empty() ? std::string(WALL_NAME) : own.front() + "/" + WALL_NAME;
 }
 
 // The last lines of the wall, read under a shared lock: other nodes may read

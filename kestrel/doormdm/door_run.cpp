@@ -5,6 +5,7 @@
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/doormdm/door_sys.h"
 #include "kestrel/doormdm/dorinfo.h"
+#include "kestrel/doormdm/internal/drop_file_choice.h"
 #include "kestrel/doormdm/internal/status_line.h"
 #include "kestrel/doormdm/internal/sysop_keys.h"
 #include "kestrel/doormdm/status_line.h"
@@ -21,8 +22,10 @@
 #include "kestrel/veldcom/door_lifecycle.h"
 #include "kestrel/veldcom/error_log.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -143,6 +146,22 @@ int door_run(int argc, char** argv, std::string_view title, const DoorBody& body
             end_on_failure(runtime_error_for(failure));
         }
     });
+}
+
+std::vector<std::string> door_arguments(int argc, char** argv)
+{
+    const auto names_a_drop_file = [](std::string_view argument) {
+        return std::any_of(
+            EVERY_DROP_FILE.begin(), EVERY_DROP_FILE.end(),
+            [argument](DropFileKind kind) { return argument_names_drop_file(argument, kind); });
+    };
+    std::vector<std::string> own;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!process_is_line_argument(argument) && !names_a_drop_file(argument))
+            own.emplace_back(argument);
+    }
+    return own;
 }
 
 DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kinds)

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -19,6 +21,14 @@ using DoorBody = std::function<void()>;
 // failure before body or out of it (the door's own trap not taking it) is
 // shown on the local screen, logged in the "Error >" form and ends the door.
 int door_run(int argc, char** argv, std::string_view title, const DoorBody& body);
+
+// The door's own arguments, in their order and each as given: argv after the
+// program's name without the library's, the drop file (an argument naming
+// CHAIN.TXT, DOOR.SYS, DORINFO1.DEF or DOOR32.SYS, alone or ending a path,
+// in any case) and --line=VALUE. Boards put those anywhere on the command
+// line, so a door reads its own here, not by their place in argv; the same
+// before door_run and in its body.
+std::vector<std::string> door_arguments(int argc, char** argv);
 
 // The steps door_run is made of, in its order, for a door that puts steps of
 // its own between them.

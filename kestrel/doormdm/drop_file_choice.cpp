@@ -38,16 +38,19 @@ DropFileKind drop_file_kind_for(const std::string& upper_command_line,
     return chosen;
 }
 
+bool argument_names_drop_file(std::string_view argument, DropFileKind kind)
+{
+    // npos + 1 is 0: a name standing alone.
+    const std::string_view last = argument.substr(argument.rfind('/') + 1);
+    return upper_cased(std::string(last)) == drop_file_name(kind);
+}
+
 std::string drop_file_directory_on_command_line(DropFileKind kind)
 {
-    const std::string name = drop_file_name(kind);
     std::string directory;
     for (const std::string& argument : process_arguments()) {
-        const std::size_t slash = argument.rfind('/');
-        if (slash != std::string::npos && upper_cased(argument.substr(slash + 1)) == name)
-            directory = argument.substr(0, slash + 1);
-        else if (upper_cased(argument) == name)
-            directory.clear();
+        if (argument_names_drop_file(argument, kind))
+            directory = argument.substr(0, argument.rfind('/') + 1);
     }
     return directory;
 }

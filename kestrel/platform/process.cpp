@@ -231,7 +231,7 @@ void process_set_arguments(int argc, char** argv)
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument.starts_with(LINE_ARGUMENT)) {
+        if (process_is_line_argument(argument)) {
             process.line_argument = argument.substr(LINE_ARGUMENT.size());
             continue;
         }
@@ -240,6 +240,11 @@ void process_set_arguments(int argc, char** argv)
         process.arguments.emplace_back(argument);
         process.command_line += argument;
     }
+}
+
+bool process_is_line_argument(std::string_view argument)
+{
+    return argument.starts_with(LINE_ARGUMENT);
 }
 
 const std::string& process_program_name()

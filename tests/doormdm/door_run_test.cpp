@@ -59,17 +59,30 @@ struct LineSeen {
     std::string named_line;
 };
 
+// argc and argv as main gets them: the program's name, then the arguments.
+class Argv {
+public:
+    explicit Argv(std::vector<std::string> arguments) : words(std::move(arguments))
+    {
+        words.insert(words.begin(), "door");
+        for (std::string& word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+    char** argv() { return pointers.data(); }
+
+private:
+    std::vector<std::string> words;
+    std::vector<char*> pointers;
+};
+
 class DoorRunTest : public DoorTest {
 protected:
     int run(std::vector<std::string> arguments, const DoorBody& body)
     {
-        arguments.insert(arguments.begin(), "door");
-        std::vector<char*> argv;
-        argv.reserve(arguments.size() + 1);
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        return door_run(static_cast<int>(arguments.size()), argv.data(), TITLE, body);
+        Argv argv(std::move(arguments));
+        return door_run(argv.argc(), argv.argv(), TITLE, body);
     }
 
     // Runs with a body that only looks at the line.
@@ -115,6 +128,42 @@ TEST_F(DoorRunTest, RunsTheBodyAfterTheStatusLineAndEnds)
     EXPECT_EQ(door.status_bg, 1);
     EXPECT_EQ(door.time_limit_end, 36000 + 3540);
     EXPECT_FALSE(fs::exists(ERROR_LOG_NAME));
+}
+
+// Boards put the drop file and --line= before, between or after a door's
+// own arguments; the door gets its own in their order, each as given.
+TEST_F(DoorRunTest, ADoorsOwnArgumentsLeaveOutTheDropFileAndTheLine)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> own;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        // ENiGMA's socket entry, and kestrel-run's --line= last.
+        {{"/bbs/drop/node1/door32.sys", "--line=tcp:127.0.0.1:38943"}, {}},
+        {{"/n/chain.txt", "welcome.ans", "--line=stdio"}, {"welcome.ans"}},
+        {{"--line=fd:3", "/n/chain.txt", "welcome.ans"}, {"welcome.ans"}},
+        {{"walls", "Door.Sys", "--line=telnet:4", "more"}, {"walls", "more"}},
+        {{"DORINFO1.DEF", "a b", "", "-x"}, {"a b", "", "-x"}},
+        // Names that are no drop file a door reads, and no --line=.
+        {{"mychain.txt", "/a/chain.txt.bak", "DORINFO2.DEF", "--line", "/n/"},
+         {"mychain.txt", "/a/chain.txt.bak", "DORINFO2.DEF", "--line", "/n/"}},
+    };
+    for (const Case& c : cases) {
+        Argv argv(c.arguments);
+        EXPECT_EQ(door_arguments(argv.argc(), argv.argv()), c.own)
+            << testing::PrintToString(c.arguments);
+    }
+
+    // In the body, with the library's start-up done, the same.
+    write_file("CHAIN.TXT", crlf_lines(sample_chain_lines()));
+    Argv argv({"--line=stdio", "CHAIN.TXT", "screen.ans"});
+    std::vector<std::string> in_body;
+    EXPECT_EQ(door_run(argv.argc(), argv.argv(), TITLE,
+                       [&] { in_body = door_arguments(argv.argc(), argv.argv()); }),
+              0);
+    EXPECT_EQ(in_body, std::vector<std::string>{"screen.ans"});
 }
 
 TEST_F(DoorRunTest, EachDropFileSetsUpTheLineAsTheStatisticsDoorDoes)

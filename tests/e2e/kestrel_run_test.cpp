@@ -283,6 +283,58 @@ TEST_P(KestrelRunTest, ShowsTheCallerThePageOnEveryBoardAndLine)
 INSTANTIATE_TEST_SUITE_P(Boards, KestrelRunTest, ::testing::ValuesIn(every_board_and_line()),
                          CaseName{});
 
+// Boards put the drop file and --line= where their set-up says: before an
+// example door's own argument, after it (kestrel-run adds both last), or
+// with none of its own (ENiGMA's socket entry, {dropFilePath} --line=...).
+// Each door finds its own argument, or its default, all the same.
+TEST_F(KestrelRunFixture, TheExampleDoorsFindTheirOwnArgumentWhereverTheLineStands)
+{
+    const fs::path walls = scratch.path() / "walls";
+    fs::create_directory(walls);
+    struct Placement {
+        const char* name;
+        std::vector<std::string> arguments; // OWN stands for the door's own
+        bool own;
+    };
+    const Placement placements[] = {
+        {"line first", {"--line=stdio", "{drop}", "OWN"}, true},
+        {"line last", {"OWN"}, true},
+        {"no argument of its own", {"{drop}", "--line=stdio"}, false},
+    };
+    for (const TestDoor example : {TestDoor::hello, TestDoor::oneliners}) {
+        const RunCase run = run_case(example, "door32", "stdio");
+        for (const Placement& placement : placements) {
+            SCOPED_TRACE(run.name + ", " + placement.name);
+            // hello_door's own screen is other.ans: welcome.ans is there only
+            // for the run that has no argument of its own.
+            fs::remove_all(node());
+            fs::remove(scratch.path() / "welcome.ans");
+            fs::remove(scratch.path() / "oneliners.txt");
+            fs::remove(walls / "oneliners.txt");
+            const bool hello = example == TestDoor::hello;
+            if (hello)
+                fs::copy_file(EXAMPLES / "welcome.ans",
+                              scratch.path() / (placement.own ? "other.ans" : "welcome.ans"),
+                              fs::copy_options::overwrite_existing);
+            std::vector<std::string> door = {hello ? hello_door_binary().string()
+                                                   : oneliners_binary().string()};
+            for (const std::string& argument : placement.arguments)
+                door.push_back(argument != "OWN" ? argument : hello ? "other.ans" : walls.string());
+            write_file(scratch.path() / "script.txt", script_for(run));
+            DoorProcess kestrel_run =
+                start({"--board", "door32", "--line", "stdio", "--user", USER, "--alias", ALIAS,
+                       "--script", "script.txt", "--screen", "screen.txt", "--timeout", "40"},
+                      door);
+            ASSERT_EQ(kestrel_run.wait_exit(50), 0) << kestrel_run.output();
+            const std::string screen = read_file(scratch.path() / "screen.txt");
+            EXPECT_EQ(screen, hello ? expected_hello_screen() : expected_wall(run));
+            if (!hello) {
+                EXPECT_TRUE(fs::exists((placement.own ? walls : scratch.path()) / "oneliners.txt"));
+            }
+        }
+    }
+}
+
 // A run that does not go as its script says: kestrel-run's own status, the
 // step and what it expected, the caller's screen, and the door ended.
 struct FailureCase {

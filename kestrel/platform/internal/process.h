@@ -17,6 +17,8 @@ namespace kestrel {
 // as DOS handed a program its command tail. An argument "--line=VALUE" names
 // the caller's line and is not one of the door's arguments.
 void process_set_arguments(int argc, char** argv);
+// "--line=VALUE": the caller's line, never one of the door's arguments.
+bool process_is_line_argument(std::string_view argument);
 // The name the program was started by, without its directory ("kestrel"
 // before it is known): what its messages on standard error begin with.
 const std::string& process_program_name();
