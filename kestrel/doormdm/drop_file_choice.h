@@ -22,10 +22,8 @@ enum class DropFileKind : std::int16_t {
 // The one DORINFOn.DEF a door reads.
 constexpr std::int16_t DORINFO_NUMBER = 1;
 
-// The statistics door's three, in the order they are tested.
-constexpr std::array<DropFileKind, 3> CLASSIC_DROP_FILES = {
-    DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo};
-// What door_run looks for: the three, then DOOR32.SYS.
+// What door_run and the statistics door look for, in the order they are
+// tested: the three of WWIV's day, then DOOR32.SYS.
 constexpr std::array<DropFileKind, 4> EVERY_DROP_FILE = {
     DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo,
     DropFileKind::door32_sys};

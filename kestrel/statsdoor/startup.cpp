@@ -31,7 +31,9 @@ int kestrel_main(int argc, char** argv)
     if (const std::optional<int> status = answer_info_request(argc, argv))
         return *status;
     return door_run_steps(PROGRAM_NAME, [argc, argv] {
-        const DropFileKind kind = door_start(argc, argv, CLASSIC_DROP_FILES);
+        // DOOR32.SYS too, so a board passing one gives the door its caller,
+        // never the caller of a CHAIN.TXT found in the working directory.
+        const DropFileKind kind = door_start(argc, argv, EVERY_DROP_FILE);
         // After the drop file is chosen: a numbered drop file lies beside
         // the named one.
         const bool node_copy = select_node_instance();

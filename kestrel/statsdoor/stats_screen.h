@@ -21,8 +21,8 @@ using ChainItems = std::array<std::string, CHAIN_ITEM_COUNT>;
 ChainItems read_chain_items();
 
 // Where the page's CHAIN.TXT comes from. Beside another drop file (DOOR.SYS,
-// DORINFO1.DEF) it may be one an earlier call left: it is this caller's only
-// when its handle or real name is the drop file's user name.
+// DORINFO1.DEF, DOOR32.SYS) it may be one an earlier call left: it is this
+// caller's only when its handle or real name is the drop file's user name.
 enum class ChainTxtOrigin {
     this_call, // the drop file itself, or the node's own copy
     maybe_earlier_call,

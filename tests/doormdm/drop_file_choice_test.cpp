@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ TEST(DropFileChoiceTest, TheNameTestedLastWinsAndItsArgumentGivesTheDirectory)
         DropFileKind kind;
         std::string directory;
     };
-    const std::span<const DropFileKind> classic = CLASSIC_DROP_FILES;
+    // A door that looks for WWIV's three alone.
+    constexpr std::array<DropFileKind, 3> classic_kinds = {
+        DropFileKind::chain_txt, DropFileKind::door_sys, DropFileKind::dorinfo};
+    const std::span<const DropFileKind> classic = classic_kinds;
     const std::span<const DropFileKind> every = EVERY_DROP_FILE;
     const std::vector<Case> cases = {
         {{}, classic, DropFileKind::chain_txt, ""},

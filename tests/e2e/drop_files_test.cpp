@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -252,6 +253,66 @@ TEST_F(DropFilesRunTest, WithoutChainTxtThePageFailsAtStageTwo)
             EXPECT_FALSE(std::filesystem::exists(node() / "STATDAT.NET"));
         }
     }
+}
+
+// ENiGMA's DOOR32.SYS by its path (comm type 2, handle -1: the caller on
+// standard input/output). The caller is the file's; a CHAIN.TXT beside it is
+// the page's only when it names him, so one an earlier call left is missing,
+// and the CHAIN.TXT of the working directory is never read.
+TEST_F(DropFilesRunTest, ADoor32SysNamesTheCallerAndOnlyHisOwnChainTxtIsThePage)
+{
+    const std::filesystem::path drop = node() / "drop" / "node1";
+    std::filesystem::create_directories(drop);
+    std::filesystem::copy_file(std::filesystem::path(KESTREL_SOURCE_DIR) /
+                                   "tests/fixtures/dropfiles/enigma/door32.sys",
+                               drop / "door32.sys");
+    std::vector<std::string> other_caller = sample_chain_lines();
+    other_caller[1] = "OTHERGUY";
+    other_caller[2] = "Otto Guy";
+    std::vector<std::string> this_caller = sample_chain_lines();
+    this_caller[1] = "CallerOne";
+    this_caller[2] = "Caller One";
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> chain_txt;
+    };
+    const Case cases[] = {{"another caller's CHAIN.TXT", other_caller},
+                          {"no CHAIN.TXT", std::nullopt},
+                          {"the caller's own CHAIN.TXT", this_caller}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(drop / "CHAIN.TXT");
+        if (c.chain_txt)
+            write_file(drop / "CHAIN.TXT", crlf_lines(*c.chain_txt));
+        DoorRunOptions run = options({(drop / "door32.sys").string()}, false);
+        run.caller_line = CallerLine::stdio;
+        DoorProcess door(run);
+        const bool page = c.chain_txt == this_caller;
+        ASSERT_TRUE(door.wait_for_caller(page ? PAGE_PROMPT_END : "Ending program", 20))
+            << door.caller_received();
+        if (page)
+            door.send_caller("x");
+        EXPECT_EQ(door.wait_exit(20), 0) << door.output();
+        const std::string& caller = door.caller_received();
+        EXPECT_EQ(caller.find("Error Caused by 2") == std::string::npos, page) << caller;
+        EXPECT_EQ(caller.find("CallerOne") != std::string::npos, page) << caller;
+        const Snapshot snapshot = read_snapshot(door.snapshot_path());
+        EXPECT_EQ(snapshot.row_text(6).find("CallerOne #1") != std::string::npos, page);
+        EXPECT_EQ(caller.find("OTHERGUY"), std::string::npos);
+        EXPECT_EQ(caller.find("NIGHTHAWK"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(node() / "DEBUG.MUL"));
+    }
+
+    // Missing, it is the file the board named that the log names.
+    std::filesystem::remove(drop / "door32.sys");
+    DoorRunOptions run = options({(drop / "door32.sys").string()}, false);
+    run.caller_line = CallerLine::stdio;
+    DoorProcess door(run);
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(door.caller_received(), "");
+    const std::string logged = (drop / "DOOR32.SYS not found Error!").string();
+    const std::string log = read_file(node() / "DEBUG.MUL");
+    EXPECT_EQ(log.substr(0, logged.size()), logged) << log;
 }
 
 TEST_F(DropFilesRunTest, AMissingDropFileIsTheSysopsAloneAndLogged)

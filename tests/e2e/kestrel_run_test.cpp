@@ -141,8 +141,9 @@ std::string expected_statistics_page(const fs::path& node)
     return screen_of(expected_page(items, "1") + PAGE_PROMPT_ERASE);
 }
 
-// Under DOOR.SYS and DORINFO1.DEF, without WWIV's CHAIN.TXT, the statistics
-// door has no page: its error report, hint 2 the cause.
+// Under DOOR.SYS, DORINFO1.DEF and DOOR32.SYS, without WWIV's CHAIN.TXT, the
+// statistics door has no page: the caller gets its error report, hint 2 the
+// cause.
 std::string expected_error_report()
 {
     return screen_rows(
@@ -203,8 +204,6 @@ std::string script_for(const RunCase& run)
         return "# the page is whole once its prompt is\n"
                "wait \"SLAP THAT KEY>>=-\"\n"
                "type x\n";
-    if (run.board == "door32")
-        return ""; // it waits for nothing, and the caller sees nothing
     return "wait \"Ending program\" 20\n";
 }
 
@@ -271,10 +270,6 @@ TEST_P(KestrelRunTest, ShowsTheCallerThePageOnEveryBoardAndLine)
         EXPECT_EQ(screen, expected_statistics_page(node()));
         EXPECT_NE(screen.find("Handle        =  NIGHTHAWK #2"), std::string::npos) << screen;
         EXPECT_NE(screen.find("Realname      =  Mara Quill"), std::string::npos) << screen;
-    } else if (run.board == "door32") {
-        // DOOR32.SYS is not among its drop files: it finds no CHAIN.TXT and
-        // says so on the sysop's screen alone, before it opens the line.
-        EXPECT_EQ(screen, screen_rows({}, 1, 1));
     } else {
         EXPECT_EQ(without_clock(screen), expected_error_report());
     }
