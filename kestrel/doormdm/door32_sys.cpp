@@ -21,11 +21,17 @@ namespace {
 constexpr int DOOR32_SYS_LINES = 11;
 constexpr double SECONDS_PER_MINUTE = 60.0;
 
-// Lines 1 and 2 decide the line once the file is read, as written.
+// Lines 1, 2 and 4 decide the line once the file is read, as written.
 struct Door32Line {
     std::string comm_type;
     std::string handle;
+    std::string software;
 };
+
+// Synchronet's socket handle is its own relay, not the caller's connection:
+// the board has taken the caller's telnet commands out and doubles 0xFF on
+// the way out itself, so the door must do neither.
+constexpr std::string_view SYNCHRONET = "Synchronet ";
 
 // A whole number between blanks; nullopt for anything else (blank, 4.9).
 std::optional<std::int32_t> whole_number(std::string_view text)
@@ -59,6 +65,9 @@ void store_door32_line(int line_number, const std::string& line, Door32Line& nam
     case 2:
         named.handle = line;
         break;
+    case 4:
+        named.software = line;
+        break;
     case 3:
         door.caller_baud = line_int32(line);
         break;
@@ -82,13 +91,14 @@ void store_door32_line(int line_number, const std::string& line, Door32Line& nam
         door.node_number = line_int16(line);
         break;
     default:
-        break; // 4 the board's software, 5 the user's record number
+        break; // 5 the user's record number
     }
 }
 
 } // namespace
 
-std::optional<std::string> door32_line_value(std::string_view comm_type, std::string_view handle)
+std::optional<std::string> door32_line_value(std::string_view comm_type, std::string_view handle,
+                                             std::string_view software)
 {
     const std::optional<std::int32_t> type = whole_number(comm_type);
     const std::optional<std::int32_t> number = whole_number(handle);
@@ -101,7 +111,8 @@ std::optional<std::string> door32_line_value(std::string_view comm_type, std::st
         return "stdio";
     // Anything else is the line's to check and, when it is no descriptor the
     // door was handed, to refuse with its reason.
-    const std::string prefix = type == DOOR32_TELNET ? "telnet:" : "fd:";
+    const bool telnet = type == DOOR32_TELNET && !software.starts_with(SYNCHRONET);
+    const std::string prefix = telnet ? "telnet:" : "fd:";
     return number ? prefix + std::to_string(*number) : prefix + std::string(handle);
 }
 
@@ -116,7 +127,8 @@ void read_door32_sys()
         door.line_value = *line;
         return;
     }
-    const std::optional<std::string> line = door32_line_value(named.comm_type, named.handle);
+    const std::optional<std::string> line =
+        door32_line_value(named.comm_type, named.handle, named.software);
     if (!line)
         refuse_comm_type(named.comm_type);
     door.line_value = *line;

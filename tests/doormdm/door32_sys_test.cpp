@@ -140,6 +140,25 @@ TEST_F(Door32SysTest, CommTypeAndHandleNameTheLineUnlessTheSysopDoes)
         EXPECT_EQ(door.line_value, c.line_value)
             << c.comm_type << "/" << c.handle << " KESTREL_LINE=" << c.kestrel_line.value_or("-");
     }
+    // Synchronet's socket is the board's own relay, telnet already taken out
+    // of it: a plain socket. Another board's name (ENiGMA writes the board's
+    // own) leaves comm type 2 telnet.
+    const std::string synchronet = "Synchronet BBS for Linux  Version 3.22a";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> by_software = {
+        {{"2", "12", synchronet}, "fd:12"},
+        {{"2", "-1", synchronet}, "stdio"},
+        {{"0", "-1", synchronet}, ""},
+        {{"1", "5", synchronet}, "fd:5"},
+        {{"2", "12", "Synchronet  3.20a"}, "fd:12"},
+        {{"2", "12", "Mystic BBS 1.12"}, "telnet:12"},
+        {{"2", "12", "KESTREL Test Board"}, "telnet:12"},
+    };
+    for (const auto& [lines, line_value] : by_software) {
+        reset_door_state();
+        write_door32_sys(with_lines({{1, lines[0]}, {2, lines[1]}, {4, lines[2]}}));
+        read_door32_sys();
+        EXPECT_EQ(door.line_value, line_value) << lines[0] << "/" << lines[1] << " " << lines[2];
+    }
     // The line on the command line before KESTREL_LINE and the file.
     reset_door_state();
     const ScopedEnv line("KESTREL_LINE", "stdio");

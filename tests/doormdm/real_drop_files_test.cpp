@@ -65,6 +65,18 @@ void synchronet_caller(DoorContext& c)
     c.node_number = 3;
 }
 
+// Synchronet 3.22a's sysop, as its own drop files have him.
+void sam_sysop(DoorContext& c)
+{
+    c.caller_baud = 38400;
+    c.real_name = "Sam Sysop";
+    c.user_name = "Sysop";
+    c.security_level = 99;
+    c.seconds_left = 546 * 60;
+    c.caller_ansi = -1;
+    c.node_number = 1;
+}
+
 struct Fixture {
     std::string file; // below FIXTURES, named as the board names it
     std::function<void()> read;
@@ -268,13 +280,28 @@ const Fixture FIXTURE_FILES[] = {
          c.security_level = 50;
          c.seconds_left = 1800;
      }},
-    // Synchronet: the telnet caller's socket, its version with two blanks,
-    // LF line ends.
+    // Synchronet: the board's relay socket for a telnet caller, telnet
+    // already out of it, so a plain one; its version with two blanks, LF
+    // line ends.
     {"synchronet-telnet/door32.sys", read_door32_sys,
      [](DoorContext& c) {
          synchronet_caller(c);
-         c.line_value = "telnet:1424";
+         c.line_value = "fd:1424";
      }},
+    // Synchronet 3.22a's own: a socket door's relay, and a standard I/O door
+    // that the command line's --line=stdio puts on standard input/output.
+    {"synchronet/door32-socket/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         sam_sysop(c);
+         c.line_value = "fd:12";
+     }},
+    {"synchronet/door32-stdio/door32.sys", read_door32_sys, sam_sysop},
+    {"synchronet/door32-stdio-shell/door32.sys", read_door32_sys,
+     [](DoorContext& c) {
+         sam_sysop(c);
+         c.line_value = "stdio";
+     },
+     "stdio"},
     // Synchronet's stdio doors get comm type 0: local, unless the sysop says
     // the caller is on standard input/output.
     {"synchronet-stdio/door32.sys", read_door32_sys, synchronet_caller},

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace kestrel;
 
@@ -80,8 +81,9 @@ void show_key(const std::string& key)
 
 int main(int argc, char** argv)
 {
-    const std::string wait = argc > 2 ? argv[2] : "prompt";
-    const bool trap = argc > 3 && std::string_view(argv[3]) == "trap";
+    const std::vector<std::string> own = door_arguments(argc, argv);
+    const std::string wait = own.empty() ? "prompt" : own[0];
+    const bool trap = own.size() > 1 && own[1] == "trap";
     return door_run(argc, argv, TITLE, [&] {
         if (trap) {
             door.trap_events = FLAG_ON;

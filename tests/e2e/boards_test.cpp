@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -582,6 +583,31 @@ TEST_F(BoardsTest, TheGuidesChainsRunOnWwiv5sOwnChainTxt)
         EXPECT_NE(snapshot.row_text(4).find("Your on Node #2 "), std::string::npos);
         EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
     }
+}
+
+// Synchronet's socket doors get the board's own relay socket, the caller's
+// telnet already taken out of it, and the board doubles 0xFF on its way out
+// itself. Its DOOR32.SYS (line 4 names Synchronet) is taken as a plain
+// socket, so a 0xFF arrives once each way: the caller's as the door's key,
+// the door's (the key shown back) on the caller's side.
+TEST_F(BoardsTest, SynchronetsRelaySocketCarriesA0xFFOnceEachWay)
+{
+    std::string door32 = read_file(fs::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" /
+                                   "dropfiles" / "synchronet" / "door32-socket" / "door32.sys");
+    door32.replace(door32.find("\n12\n"), 4, "\n" + std::to_string(CALLER_SOCKET_FD) + "\n");
+    write_file(temp_directory() / "door32.sys", door32);
+    DoorRunOptions run = options(CallerLine::socket);
+    run.binary = WAIT_DOOR_BINARY;
+    run.arguments = {(temp_directory() / "door32.sys").string(), "idle"};
+    run.line_variable.clear();
+    DoorProcess door(run);
+    ASSERT_TRUE(door.wait_for_caller("Waiting: ")) << door.caller_received();
+    door.send_caller("\xFF");
+    ASSERT_TRUE(door.wait_for_caller("Wait over: \xFF\r\n")) << door.caller_received();
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    const std::string& received = door.caller_received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\xFF'), 1) << received;
+    EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
 }
 
 // A caller on a UTF-8 terminal sees the same box lines as the sysop.
