@@ -67,9 +67,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/node/quotes.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
-# WWIV 5's chain for UTF-8 callers, too long for the chain editor's 79
-# characters as a command line.
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/kestrel-utf8
+# The wrappers of the chains too long for WWIV 5's chain editor (78
+# characters) as command lines: UTF-8 callers, and a sysop console per node
+# (ENiGMA's env takes no placeholders, so its door entries use it too).
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/kestrel-utf8 ${PROJECT_SOURCE_DIR}/examples/node-console
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT door)
 # kestrel-serve, the door server, with its man page, its systemd units (in
 # the prefix's lib/systemd/system, /usr/lib/systemd/system for the package)
