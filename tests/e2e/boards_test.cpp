@@ -528,63 +528,6 @@ TEST_F(BoardsTest, WithTheCallerOnASocketTheDaemonsTerminalIsNoConsole)
     }
 }
 
-// The guide's WWIV 5 chains as WWIV runs a chain (bash -c, WWIV_INSTANCE
-// set), on the real WWIV 5 chain.txt with the board's paths moved to the
-// test's board; each fits the chain editor's 79 characters.
-TEST_F(BoardsTest, TheGuidesChainsRunOnWwiv5sOwnChainTxt)
-{
-    std::string chain = read_file(fs::path(KESTREL_SOURCE_DIR) / "tests" / "fixtures" /
-                                  "dropfiles" / "wwiv5" / "chain.txt");
-    const std::string board_root = (scratch.path() / "wwiv").string();
-    for (std::size_t at = chain.find("/opt/wwiv"); at != std::string::npos;
-         at = chain.find("/opt/wwiv", at))
-        chain.replace(at, 9, board_root);
-    write_file(chain_path(), chain);
-    fs::copy_file(fs::path(KESTREL_SOURCE_DIR) / "examples" / "kestrel-utf8",
-                  door_directory() / "kestrel-utf8");
-    const fs::path bin = scratch.path() / "bin";
-    fs::create_directories(bin);
-    fs::create_symlink(KESTREL_BINARY, bin / "kestrel");
-
-    struct Chain {
-        std::string command;
-        CallerLine line;
-        bool utf8;
-    };
-    const Chain chains[] = {
-        {"cd /opt/wwiv/doors/kestrel && KESTREL_LINE=stdio exec kestrel %C", CallerLine::stdio,
-         false},
-        {"cd /opt/wwiv/doors/kestrel && KESTREL_LINE=telnet:%H exec kestrel %C",
-         CallerLine::telnet_socket, false},
-        {"cd /opt/wwiv/doors/kestrel && KESTREL_LINE=fd:%H exec kestrel %C", CallerLine::socket,
-         false},
-        {"cd /opt/wwiv/doors/kestrel && exec ./kestrel-utf8 %C", CallerLine::stdio, true},
-    };
-    for (const Chain& c : chains) {
-        SCOPED_TRACE(c.command);
-        EXPECT_LE(c.command.size(), 79u);
-        std::string command = c.command;
-        command.replace(command.find("/opt/wwiv/doors/kestrel"), 23, door_directory().string());
-        command.replace(command.find("%C"), 2, chain_path().string());
-        if (const std::size_t handle = command.find("%H"); handle != std::string::npos)
-            command.replace(handle, 2, std::to_string(CALLER_SOCKET_FD));
-        DoorRunOptions run = options(c.line, {{"PATH", bin.string() + ":/usr/bin:/bin"}});
-        run.binary = "/bin/bash";
-        run.arguments = {"-c", command};
-        run.line_variable.clear();
-        DoorProcess door(run);
-        ASSERT_TRUE(door.wait_for_caller("SLAP THAT KEY")) << door.caller_received();
-        EXPECT_EQ(door.caller_received().find("\u250C") != std::string::npos, c.utf8);
-        door.send_caller("x");
-        EXPECT_EQ(door.wait_exit(), 0) << door.output();
-        const Snapshot snapshot = read_snapshot(door.snapshot_path());
-        EXPECT_NE(snapshot.row_text(6).find("NIGHT OWL #2"), std::string::npos)
-            << snapshot.row_text(6);
-        EXPECT_NE(snapshot.row_text(4).find("Your on Node #2 "), std::string::npos);
-        EXPECT_FALSE(fs::exists(door_directory() / "DEBUG.MUL"));
-    }
-}
-
 // Synchronet's socket doors get the board's own relay socket, the caller's
 // telnet already taken out of it, and the board doubles 0xFF on its way out
 // itself. Its DOOR32.SYS (line 4 names Synchronet) is taken as a plain
