@@ -285,7 +285,9 @@ void rlogin_handshake(Server& server, Call& call)
     const std::string code = door_code_in_terminal(handshake.terminal);
     const DoorSettings* door = chosen_door(server.config, *call.board, code);
     if (door == nullptr) {
-        refuse_call(call, "There is no door " + code + " here.\r\n", "no door " + code);
+        // The caller's bytes, shown and logged only as a name would be.
+        const std::string shown = clean_caller_name(code);
+        refuse_call(call, "There is no door " + shown + " here.\r\n", "no door " + shown);
         return;
     }
     call.door = *door;

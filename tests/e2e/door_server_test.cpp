@@ -519,6 +519,9 @@ const HandshakeCase HANDSHAKES[] = {
     {"NeverEnds", "\0"s + std::string(3000, 'a'), "", "malformed handshake"},
     {"UnknownDoor", "\0PASSWORD\0Zo\0xtrn=GAMES/9600\0"s, "\0There is no door GAMES here.\r\n"s,
      "no door GAMES"},
+    // What the caller names is logged as a name: no line of its own.
+    {"UnknownDoorWithControls", "\0PASSWORD\0Zo\0xtrn=GA\nMES\x1b[2J/9600\0"s,
+     "\0There is no door GAMES[2J here.\r\n"s, "no door GAMES[2J"},
     {"EmptyName", "\0PASSWORD\0../\0xtrn=SHOW/9600\0"s, "\0No caller's name came with the call.\r\n"s,
      "no name"},
 };

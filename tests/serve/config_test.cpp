@@ -132,6 +132,16 @@ TEST(ServeConfig, NamesEveryMistakeInOrder)
     EXPECT_EQ(loaded.errors[2].line, 4);
 }
 
+TEST(ServeConfig, TheInstalledExampleHasNoMistakes)
+{
+    const std::string example = std::string(KESTREL_SOURCE_DIR) + "/examples/serve.toml";
+    const LoadedConfig loaded = load_config(example);
+    ASSERT_TRUE(loaded.errors.empty()) << config_error_text(example, loaded.errors[0]);
+    EXPECT_EQ(loaded.config->user, "kestrel");
+    EXPECT_EQ(loaded.config->boards[0].password_field, PasswordField::client);
+    EXPECT_EQ(loaded.config->boards[1].password_field, PasswordField::server);
+}
+
 TEST(ServeConfig, MissingFileIsOneError)
 {
     const LoadedConfig loaded = load_config("/nonexistent/serve.toml");
