@@ -90,6 +90,8 @@ struct DoorEntry {
     std::string drop_file;
     std::string line;
     int nodes = 4;
+    std::string folder = "doors"; // in the board's folder; empty: the node folder
+    std::string node_folder = "fresh";
 };
 
 std::string toml_list(const std::vector<std::string>& texts)
@@ -110,7 +112,9 @@ std::string toml_list(const std::vector<std::string>& texts)
 // A server in a scratch folder of its own, on free loopback ports.
 class ServedBoard {
 public:
-    explicit ServedBoard(const std::vector<DoorEntry>& doors, const std::string& extra = "")
+    // A listener given is passed as systemd passes one (LISTEN_FDS).
+    explicit ServedBoard(const std::vector<DoorEntry>& doors, const std::string& extra = "",
+                         int listener = -1)
         : folder_(fs::temp_directory_path() /
                   ("kestrel-serve-" + std::to_string(getpid()) + "-" + std::to_string(++made_))),
           rlogin_port_(free_port()), telnet_port_(free_port())
@@ -138,11 +142,13 @@ public:
             config += "\n[[door]]\ncode = \"" + door.code + "\"\ncommand = \"" + door.command +
                       "\"\narguments = " + toml_list(door.arguments) + "\ndrop_file = \"" +
                       door.drop_file + "\"\nline = \"" + door.line +
-                      "\"\nnodes = " + std::to_string(door.nodes) + "\nfolder = \"" +
-                      (folder_ / "doors").string() + "\"\n";
+                      "\"\nnodes = " + std::to_string(door.nodes) + "\nnode_folder = \"" +
+                      door.node_folder + "\"\n";
+            if (!door.folder.empty())
+                config += "folder = \"" + (folder_ / door.folder).string() + "\"\n";
         }
         std::ofstream(config_path()) << config;
-        start();
+        start(listener);
     }
     ~ServedBoard()
     {
@@ -190,16 +196,22 @@ public:
     }
 
 private:
-    void start()
+    void start(int listener)
     {
         pid_ = fork();
         if (pid_ == 0) {
             const int log = open((folder_ / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(log, STDERR_FILENO);
+            if (listener >= 0) {
+                dup2(listener, 3);
+                setenv("LISTEN_FDS", "1", 1);
+                setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+                setenv("LISTEN_FDNAMES", "rlogin", 1);
+            }
             execl(SERVE.c_str(), SERVE.c_str(), config_path().c_str(), nullptr);
             _exit(127);
         }
-        if (!log_shows("listening for telnet"))
+        if (!log_shows("listening for "))
             ADD_FAILURE() << "the server did not start: " << log();
     }
 
@@ -568,8 +580,8 @@ TEST(DoorServer, EveryNodeBusyIsToldAndTheNodeComesFreeAtAHangUp)
 {
     ServedBoard board({{"HELLO", HELLO, {"{drop}", "welcome.ans"}, "door32.sys", "socket", 2}});
     auto first = rlogin_caller(board, "One", "HELLO");
-    auto second = rlogin_caller(board, "Two", "HELLO");
     ASSERT_TRUE(first->sees("What should we call you?"));
+    auto second = rlogin_caller(board, "Two", "HELLO");
     ASSERT_TRUE(second->sees("What should we call you?"));
     auto third = rlogin_caller(board, "Three", "HELLO");
     EXPECT_TRUE(third->sees("All 2 nodes of HELLO are busy. Please call again later."))
@@ -633,6 +645,7 @@ TEST(DoorServer, TwoHundredCallersAtOnceAreAllServedWhileTheServerRests)
     std::this_thread::sleep_for(2s);
     const double used = server_processor_seconds(board.pid()) - before;
     EXPECT_LT(used, 0.02) << "the server used " << used << " s of 2 s";
+    RecordProperty("server_processor_seconds_in_2_s", std::to_string(used));
     for (auto& caller : callers)
         caller->send_bytes("go\n");
     for (auto& caller : callers) {
@@ -693,6 +706,151 @@ TEST(DoorServer, SighupReloadsWithoutDroppingACall)
     EXPECT_TRUE(board.log_shows("reload refused: "));
     caller->type("zo\r");
     EXPECT_TRUE(caller->sees("Pleased to meet you, Zo!"));
+}
+
+// ---- Limits, time and who runs ----
+
+struct LimitCase {
+    std::string name;
+    std::string settings;
+};
+
+const LimitCase LIMITS[] = {
+    {"InAll", "max_connections = 2\n"},
+    {"PerAddress", "max_per_address = 2\n"},
+};
+
+class ConnectionLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(ConnectionLimits, OneMoreCallerIsToldAndClosed)
+{
+    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
+                        "door32.sys", "socket"}},
+                      GetParam().settings);
+    RawConnection first(board.rlogin_port());
+    RawConnection second(board.telnet_port());
+    first.send_bytes("\0"s + account_name() + "\0One\0xtrn=SHOW/9600\0"s);
+    ASSERT_TRUE(first.sees("line=fd:3"));
+    ASSERT_TRUE(second.sees("Password: "));
+    RawConnection third(board.rlogin_port());
+    const auto refused = third.until_closed(3s);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "\0Too many callers just now. Please call again later.\r\n"s);
+    EXPECT_TRUE(board.log_shows("ended=\"too many connections")) << board.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ConnectionLimits, testing::ValuesIn(LIMITS), CaseName());
+
+TEST(DoorServer, TelnetCallerWhoGivesNothingIsClosedAtTheLoginTime)
+{
+    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR}, "door32.sys", "socket"}},
+                      "login_seconds = 5\n");
+    RawConnection caller(board.telnet_port());
+    const auto start = Clock::now();
+    ASSERT_TRUE(caller.until_closed(8s));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 4.5);
+    EXPECT_LT(seconds, 6.5);
+    EXPECT_TRUE(board.log_shows("ended=\"login time ran out\"")) << board.log();
+}
+
+struct NodeFolderCase {
+    std::string name;
+    std::string node_folder;
+    std::string second_visit;
+};
+
+const NodeFolderCase NODE_FOLDERS[] = {
+    {"Fresh", "fresh", "visit 1"},
+    {"Kept", "kept", "visit 2"},
+};
+
+class NodeFolders : public testing::TestWithParam<NodeFolderCase> {};
+
+TEST_P(NodeFolders, FreshForEachCallOrKeptWithoutTheDropFile)
+{
+    // The door counts its calls in a file of its node folder (its working
+    // directory, as no folder is set).
+    const std::string counting =
+        "n=$(cat count 2>/dev/null || echo 0); n=$((n+1)); echo $n > count; "
+        "echo \"visit $n\" $(ls) >&3";
+    ServedBoard board({{"COUNT", "/bin/sh", {"-c", counting}, "door32.sys", "socket", 1, "",
+                        GetParam().node_folder}});
+    for (const std::string& visit :
+         std::vector<std::string>{"visit 1 count door32.sys", GetParam().second_visit}) {
+        RawConnection caller(board.rlogin_port());
+        caller.send_bytes("\0"s + account_name() + "\0Zo\0xtrn=COUNT/9600\0"s);
+        const auto received = caller.until_closed(5s);
+        ASSERT_TRUE(received);
+        EXPECT_NE(received->find(visit), std::string::npos) << *received;
+    }
+    const fs::path node = board.folder() / "state/COUNT/node1";
+    EXPECT_EQ(fs::exists(node / "count"), GetParam().node_folder == "kept");
+    EXPECT_FALSE(fs::exists(node / "door32.sys"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NodeFolders, testing::ValuesIn(NODE_FOLDERS), CaseName());
+
+std::string status_line(pid_t pid, const std::string& name)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0)
+            return line;
+    }
+    return "";
+}
+
+TEST(DoorServer, StartedAsRootItBecomesTheDoorsUserOrRefuses)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, as CI runs";
+    {
+        ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR}, "door32.sys", "socket"}});
+        EXPECT_EQ(status_line(board.pid(), "Uid"), "Uid:\t65534\t65534\t65534\t65534");
+        EXPECT_EQ(status_line(board.pid(), "Groups"), "Groups:\t65534 ");
+    }
+    const fs::path file =
+        fs::temp_directory_path() / ("serve-root-" + std::to_string(getpid()) + ".toml");
+    std::ofstream(file) << "[[listen]]\nport = " << free_port()
+                        << "\n[[board]]\nname = \"b\"\n[[door]]\ncode = \"A\"\n"
+                           "command = \"/bin/true\"\n";
+    const std::string serve = SERVE + " " + file.string() + " 2>&1";
+    FILE* output = popen(serve.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, output) != nullptr)
+        text += buffer;
+    EXPECT_EQ(WEXITSTATUS(pclose(output)), 1);
+    EXPECT_NE(text.find("doors are never run as root"), std::string::npos) << text;
+    fs::remove(file);
+}
+
+TEST(DoorServer, SocketsFromSystemdAreServedAndNotHandedToTheDoors)
+{
+    // As systemd passes them: descriptor 3 on, LISTEN_PID the server's own.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    listen(listener, 8);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string door = "echo \"fds=${LISTEN_FDS:-none}\" >&3";
+    ServedBoard board({{"ENV", "/bin/sh", {"-c", door}, "door32.sys", "socket"}}, "",
+                      listener);
+    close(listener);
+    RawConnection caller(ntohs(address.sin_port));
+    ASSERT_TRUE(caller.connected());
+    caller.send_bytes("\0"s + account_name() + "\0Zo\0xtrn=ENV/9600\0"s);
+    const auto received = caller.until_closed(5s);
+    ASSERT_TRUE(received);
+    EXPECT_NE(received->find("fds=none"), std::string::npos) << *received;
+    EXPECT_NE(board.log().find("listening for rlogin on 127.0.0.1:" +
+                               std::to_string(ntohs(address.sin_port))),
+              std::string::npos)
+        << board.log();
 }
 
 // ---- The configuration ----
