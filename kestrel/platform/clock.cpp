@@ -95,16 +95,6 @@ double clock_monotonic()
     return driver().monotonic();
 }
 
-std::string clock_date_text()
-{
-    return driver().date_text();
-}
-
-std::string clock_time_text()
-{
-    return driver().time_text();
-}
-
 ClockStamp clock_stamp()
 {
     if (clocks.driver == nullptr) {

@@ -83,8 +83,7 @@ TEST_F(SystemClockTest, DateAndTimeTextsNameTheSameLocalInstant)
     const ClockStamp stamp = clock_stamp();
     EXPECT_TRUE(std::regex_match(stamp.date, date_form)) << stamp.date;
     EXPECT_TRUE(std::regex_match(stamp.time, time_form)) << stamp.time;
-    EXPECT_TRUE(std::regex_match(clock_date_text(), date_form));
-    EXPECT_LT(day_distance(seconds_of_text(clock_time_text()), clock_time_of_day()), 2.0);
+    EXPECT_LT(day_distance(seconds_of_text(stamp.time), clock_time_of_day()), 2.0);
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -124,8 +123,6 @@ TEST_F(ClockTest, AnInstalledDriverAnswersEveryReading)
     const ClockStamp stamp = clock_stamp();
     EXPECT_EQ(stamp.date, "01-02-2027");
     EXPECT_EQ(stamp.time, "03:04:05");
-    EXPECT_EQ(clock_date_text(), "01-02-2027");
-    EXPECT_EQ(clock_time_text(), "03:04:05");
     wait_idle(WAIT_PASS_MS);
     EXPECT_EQ(fake_clock().idle_calls, 1);
     EXPECT_DOUBLE_EQ(clock_monotonic(), 1000.0 + WAIT_PASS_MS / 1000.0);

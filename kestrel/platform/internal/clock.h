@@ -37,8 +37,6 @@ const ClockState& clock_state();
 
 double clock_time_of_day();
 double clock_monotonic();
-std::string clock_date_text();
-std::string clock_time_text();
 
 // The date and the time of one instant, so a line written at midnight never
 // pairs the old day's date with the new day's time.
