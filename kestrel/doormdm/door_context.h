@@ -5,6 +5,7 @@
 // values the drop files and the library's contract give them.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,9 +35,32 @@ private:
     std::string text_;
 };
 
-using Flag = std::int16_t; // 0 off, any other value on; the door writes -1
-constexpr Flag FLAG_ON = -1;
-constexpr Flag FLAG_OFF = 0;
+// The numbers a flag holds as the library writes them.
+constexpr std::int16_t FLAG_ON = -1;
+constexpr std::int16_t FLAG_OFF = 0;
+
+// A flag of the door context: 0 off, any other value on, the number kept as
+// it was written (FLAG_ON as the library writes it, a drop file's 1 as the
+// file gives it). It reads as a bool does: if (door.ansi_enabled),
+// door.ansi_enabled == true and door.trap_events = true do what they say,
+// and two flags are equal when both are on or both off; value() is the
+// number itself.
+class Flag {
+public:
+    constexpr Flag() = default;
+    constexpr Flag(bool on) : value_(on ? FLAG_ON : FLAG_OFF) {}
+    template <std::integral Number>
+        requires(!std::same_as<Number, bool>)
+    constexpr Flag(Number number) : value_(static_cast<std::int16_t>(number))
+    {
+    }
+    constexpr explicit operator bool() const { return value_ != 0; }
+    constexpr std::int16_t value() const { return value_; }
+    friend constexpr bool operator==(Flag a, Flag b) { return (a.value_ != 0) == (b.value_ != 0); }
+
+private:
+    std::int16_t value_ = FLAG_OFF;
+};
 
 constexpr double DEFAULT_IDLE_MINUTES = 5.0;
 

@@ -124,11 +124,6 @@ void end_door_again_if_ended()
         throw DoorEnd{*failures.end_status};
 }
 
-bool door_has_ended()
-{
-    return failures.end_status.has_value();
-}
-
 void failures_reset()
 {
     failures = FailuresState{};

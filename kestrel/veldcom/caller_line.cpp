@@ -17,7 +17,7 @@
 
 namespace kestrel {
 
-std::int16_t carrier_check(std::int16_t trap)
+std::int16_t carrier_check(Flag trap)
 {
     // Every output and wait comes here first: once the door has ended,
     // nothing more reaches the caller, whatever the door caught.
@@ -38,7 +38,7 @@ std::int16_t carrier_check(std::int16_t trap)
     }
     if (serial_carrier_lost() == 0)
         return FLAG_ON;
-    if (trap == 0)
+    if (!trap)
         end_on_carrier_loss();
     raise_numbered_error(ERR_CARRIER_LOST);
     return FLAG_OFF;

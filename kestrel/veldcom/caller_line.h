@@ -2,6 +2,8 @@
 // single characters, the modem's status.
 #pragma once
 
+#include "kestrel/doormdm/door_context.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,7 +16,7 @@ constexpr int ERR_CARRIER_LOST = 255;
 // -1 while the call may go on; 0 only after error 255 was raised (trap on)
 // and the error trap let the door continue. Also where a pending SIGTERM or
 // SIGINT ends the door.
-std::int16_t carrier_check(std::int16_t trap);
+std::int16_t carrier_check(Flag trap);
 
 // Around a part that must not be cut short: a hang-up meanwhile ends the
 // door (or raises 255) once the watch is on again.

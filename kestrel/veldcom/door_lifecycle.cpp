@@ -85,7 +85,7 @@ void door_init()
     // logged with its reason at once.
     serial_name_line(door.line_value);
     serial_open(door.port_number, door.irq, door.data_bits, door.parity, door.baud_rate,
-                door.flow_control, door.use_fossil);
+                door.flow_control, door.use_fossil.value());
     if (!serial_line_failure().empty())
         log_line_failure(serial_line_failure());
     door.port_state = "OPEN";

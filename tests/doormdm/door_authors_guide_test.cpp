@@ -56,6 +56,13 @@ Field number_32(const char* name, std::int32_t& value)
     return {name, [&value] { value = POISON_32; }, [&value] { return value == POISON_32; }};
 }
 
+// A flag poisoned with a number no reader writes.
+Field flag(const char* name, Flag& value)
+{
+    return {name, [&value] { value = POISON_16; },
+            [&value] { return value.value() == POISON_16; }};
+}
+
 template <std::size_t N> Field text(const char* name, FixedText<N>& value)
 {
     return {name, [&value] { value = POISON_TEXT; },
@@ -71,7 +78,7 @@ std::vector<Field> drop_file_fields()
             number_16("screen_width", door.screen_width),
             number_16("screen_lines", door.screen_lines),
             number_16("security_level", door.security_level),
-            number_16("caller_ansi", door.caller_ansi),
+            flag("caller_ansi", door.caller_ansi),
             number_32("seconds_left", door.seconds_left),
             number_32("caller_baud", door.caller_baud),
             number_16("com_port", door.com_port),

@@ -31,6 +31,11 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::ostream& operator<<(std::ostream& out, Flag flag)
+{
+    return out << flag.value();
+}
+
 void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -3,6 +3,8 @@
 // working directory.
 #pragma once
 
+#include "kestrel/doormdm/door_context.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,9 @@
 #include <vector>
 
 namespace kestrel {
+
+// A flag as the number it holds, in a test's messages.
+std::ostream& operator<<(std::ostream& out, Flag flag);
 
 // A temporary directory, made the working directory for its lifetime.
 class ScratchDir {

@@ -26,7 +26,7 @@ long caller_baud()
 }
 long caller_ansi()
 {
-    return long{door.caller_ansi};
+    return long{door.caller_ansi.value()};
 }
 long seconds_left()
 {

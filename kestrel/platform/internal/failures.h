@@ -19,7 +19,6 @@ void set_current_error_number(int number);
 [[noreturn]] void end_door(int exit_status);
 // Nothing when the door has not ended.
 void end_door_again_if_ended();
-bool door_has_ended();
 
 // All the failures module keeps: the trap, and the failure it handles.
 struct FailuresState {
