@@ -74,6 +74,7 @@ struct Caller {
     std::unique_ptr<Screen> sysop;      // its screen
     Recordings recordings;              // the first caller's only
     Clock::time_point last_key = Clock::now();
+    char relay_last = 0; // the last byte the board's relay passed to the caller
     bool hung_up = false;
     bool line_closed = false; // the door's end closed or gone
     std::optional<Clock::time_point> hung_up_at;
@@ -217,8 +218,58 @@ void send_to_door(Caller& caller, std::string_view bytes)
         write_all(fd, bytes);
 }
 
-void receive(Run& run, Caller& caller, std::string_view raw)
+// ---- The board's own relay ----
+
+// What a board's stdio relay makes of the door's output on its way to the
+// caller: WWIV 5's turns CR LF into CR CR LF, ENiGMA's every LF into CR LF.
+std::string relayed_to_caller(Caller& caller, Quirks quirks, std::string_view bytes)
 {
+    std::string relayed;
+    for (char byte : bytes) {
+        if (byte == '\n' && (quirks == Quirks::enigma || caller.relay_last == '\r'))
+            relayed.push_back('\r');
+        relayed.push_back(byte);
+        caller.relay_last = byte;
+    }
+    return relayed;
+}
+
+constexpr unsigned char IAC = 0xFF;
+constexpr unsigned char SB = 0xFA;
+constexpr unsigned char SE = 0xF0;
+constexpr unsigned char WILL = 0xFB;
+constexpr unsigned char DONT = 0xFE;
+
+// WWIV 5's relay takes a telnet client's commands out of the caller's keys,
+// and with a two-byte command (IAC NOP, IAC AYT ...) the byte after it too.
+std::string wwiv5_relayed_keys(std::string_view keys)
+{
+    std::string relayed;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(keys[i]);
+        if (byte != IAC || i + 1 == keys.size()) {
+            relayed.push_back(keys[i]);
+            continue;
+        }
+        const auto command = static_cast<unsigned char>(keys[++i]);
+        if (command == IAC)
+            relayed.push_back(keys[i]);
+        else if (command >= WILL && command <= DONT)
+            ++i; // and its option
+        else if (command == SB)
+            i = std::min(keys.size(), keys.find(std::string{char(IAC), char(SE)}, i)) + 1;
+        else
+            ++i; // the byte after it is lost
+    }
+    return relayed;
+}
+
+void receive(Run& run, Caller& caller, std::string_view raw_bytes)
+{
+    const std::string relayed = run.options.quirks == Quirks::none
+                                    ? std::string(raw_bytes)
+                                    : relayed_to_caller(caller, run.options.quirks, raw_bytes);
+    const std::string_view raw = relayed;
     record_received(caller.recordings, raw);
     if (caller.line.kind != LineKind::telnet) {
         show(run, caller, raw);
@@ -232,7 +283,9 @@ void receive(Run& run, Caller& caller, std::string_view raw)
 void type_keys(const Run& run, Caller& caller, std::string_view keys)
 {
     caller.last_key = Clock::now();
-    const std::string bytes = keys_for_caller(keys, run.options.charset);
+    std::string bytes = keys_for_caller(keys, run.options.charset);
+    if (run.options.quirks == Quirks::wwiv5)
+        bytes = wwiv5_relayed_keys(bytes);
     send_to_door(caller, caller.line.kind == LineKind::telnet ? telnet_client_keys(bytes) : bytes);
 }
 
@@ -362,7 +415,12 @@ bool ended(Run& run, Caller& caller)
         return true;
     if (!door_ended(caller.door))
         return false;
-    take_last_output(run);
+    // WWIV 5's relay stops at once when the door ends, and what the door
+    // still had on its way is lost.
+    if (run.options.quirks == Quirks::wwiv5)
+        caller.line_closed = true;
+    else
+        take_last_output(run);
     return true;
 }
 

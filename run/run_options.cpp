@@ -11,9 +11,11 @@ namespace kestrel {
 
 const char* const RUN_USAGE =
     "Usage: kestrel-run [options] -- DOOR [ARGS...]\n"
+    "       kestrel-run --suite DIR [--update]\n"
     "Runs a door as a board would: writes the board's drop file into a node\n"
     "folder, gives the door the caller's line and plays the caller.\n"
-    "{drop} in ARGS is the drop file's path; without it the path is appended.\n"
+    "{drop} in ARGS is the drop file's path ({node} the node folder's);\n"
+    "without it the path is appended.\n"
     "\n"
     "The board and its caller:\n"
     "  --board wwiv|door.sys|dorinfo|door32   the drop file (default wwiv)\n"
@@ -29,13 +31,23 @@ const char* const RUN_USAGE =
     "  --line pty|socket|telnet|stdio|tcp      (default pty)\n"
     "  --charset cp437|utf-8                   the caller's terminal (default cp437)\n"
     "  --console TTY       the door's sysop console (default none)\n"
+    "  --quirks wwiv5|enigma   with --line stdio, the board's relay as it is:\n"
+    "                      wwiv5 turns CR LF into CR CR LF, drops what the door\n"
+    "                      sends as it ends and eats the byte after a caller's\n"
+    "                      two-byte telnet command; enigma turns LF into CR LF\n"
     "The caller (default: you, when standard input is a terminal; Ctrl-] hangs up):\n"
     "  --keys TEXT         type TEXT (escapes \\r \\e \\xNN ...)\n"
-    "  --script FILE       steps, one a line: wait TEXT, wait \"TEXT\" SECONDS,\n"
-    "                      type TEXT, key NAME, sleep SECONDS, expect ROW TEXT,\n"
+    "  --script FILE       steps, one a line (\"@N STEP\" is caller N's):\n"
+    "                      wait TEXT, wait \"TEXT\" SECONDS, type TEXT, key NAME,\n"
+    "                      sleep SECONDS, expect ROW TEXT, expect-not ROW|any TEXT,\n"
+    "                      cursor ROW COL, colour ROW COL[-COL]|\"TEXT\" [blink]\n"
+    "                      NAME [on NAME], hold NAME, release NAME, sysop TEXT,\n"
+    "                      sysop-key NAME (alt-u ...), expect-sysop ROW TEXT,\n"
     "                      hangup, screen FILE\n"
     "                      TEXT is the rest of the line, or in double quotes\n"
-    "                      (then SECONDS may follow); escapes as in --keys\n"
+    "                      (then SECONDS may follow), or /PATTERN/ (a regular\n"
+    "                      expression); escapes as in --keys\n"
+    "  --callers N         N callers at once, each on a node of his own\n"
     "  --timeout S         end the door with SIGHUP after S seconds (at most\n"
     "                      86400)\n"
     "                      (default 60 when scripted, none when interactive)\n"
@@ -43,6 +55,12 @@ const char* const RUN_USAGE =
     "  --screen FILE       the caller's last screen as text\n"
     "  --cast FILE         the call as an asciicast v2 file\n"
     "  --bytes FILE        the bytes the caller received\n"
+    "  --screen-colours FILE  the colours of the caller's last screen\n"
+    "  --sysop-screen FILE the sysop's last screen (the door gets a console)\n"
+    "A suite:\n"
+    "  --suite DIR         every DIR/NAME.script (options in its \"#:\" lines),\n"
+    "                      its last screen compared with NAME.screen\n"
+    "  --update            with --suite: write the expected screens\n"
     "\n"
     "  --version           kestrel-run's version\n"
     "\n"
@@ -65,6 +83,9 @@ const std::map<std::string_view, LineKind> LINES = {{"pty", LineKind::pty},
                                                     {"telnet", LineKind::telnet},
                                                     {"stdio", LineKind::stdio},
                                                     {"tcp", LineKind::tcp}};
+
+const std::map<std::string_view, Quirks> QUIRKS = {{"wwiv5", Quirks::wwiv5},
+                                                   {"enigma", Quirks::enigma}};
 
 const std::map<std::string_view, CallerCharset> CHARSETS = {{"cp437", CallerCharset::cp437},
                                                             {"utf-8", CallerCharset::utf8}};
@@ -99,6 +120,7 @@ bool set_path(std::optional<std::filesystem::path>& into, const std::string& tex
 const std::map<std::string_view, ValueSetter> VALUE_OPTIONS = {
     {"--board", [](RunOptions& o, const std::string& v) { return choose(BOARDS, v, o.board); }},
     {"--line", [](RunOptions& o, const std::string& v) { return choose(LINES, v, o.line); }},
+    {"--quirks", [](RunOptions& o, const std::string& v) { return choose(QUIRKS, v, o.quirks); }},
     {"--charset",
      [](RunOptions& o, const std::string& v) { return choose(CHARSETS, v, o.charset); }},
     {"--node", [](RunOptions& o, const std::string& v) { return set_path(o.node_directory, v); }},
@@ -223,6 +245,8 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments)
     }
     if (options.keys && options.script)
         parsed.error = "--keys and --script cannot both be given";
+    if (options.quirks != Quirks::none && options.line != LineKind::stdio)
+        parsed.error = "--quirks are a board's stdio relay's: give --line stdio";
     if (options.sysop_screen && options.console)
         parsed.error = "--sysop-screen plays the console: --console cannot be given with it";
     options.door_command.assign(arguments.begin() + static_cast<long>(i) + 1, arguments.end());

@@ -14,10 +14,15 @@ namespace kestrel {
 // How the caller's line reaches the door.
 enum class LineKind { pty, socket, telnet, stdio, tcp };
 
+// The quirks of a board's own relay between the door and its caller, on
+// --line stdio: WWIV 5's STDIO chains and ENiGMA's io: stdio.
+enum class Quirks { none, wwiv5, enigma };
+
 struct RunOptions {
     Board board = Board::wwiv;
     LineKind line = LineKind::pty;
     CallerCharset charset = CallerCharset::cp437;
+    Quirks quirks = Quirks::none;
     BoardCaller caller;
     std::optional<std::filesystem::path> node_directory;
     bool keep = false;

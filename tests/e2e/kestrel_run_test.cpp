@@ -686,5 +686,54 @@ TEST_F(KestrelRunEdgeTest, TheDoorsChildrenEndWithIt)
     EXPECT_EQ(state, "Z");
 }
 
+// The boards' own stdio relays, as --quirks plays them: what the caller
+// receives of the door's output, and what the door receives of his keys.
+struct QuirksCase {
+    std::string name;
+    std::vector<std::string> quirks;
+    std::string door;     // a shell script on the stdio line, made raw
+    std::string keys;     // typed once the door has said "ok"
+    std::string received; // the caller's bytes, or with keys what the door got
+};
+
+const QuirksCase QUIRKS_CASES[] = {
+    {"PlainStdioPassesCrLf", {}, "printf 'a\\r\\nb\\r\\n'; sleep 0.3", "", "a\r\nb\r\n"},
+    {"Wwiv5TurnsCrLfIntoCrCrLf", {"--quirks", "wwiv5"}, "printf 'a\\r\\nb\\r\\n'; sleep 0.3", "",
+     "a\r\r\nb\r\r\n"},
+    {"EnigmaTurnsLfIntoCrLf", {"--quirks", "enigma"}, "printf 'a\\nb\\r\\n'; sleep 0.3", "",
+     "a\r\nb\r\r\n"},
+    {"PlainStdioPassesATelnetCommand", {}, "printf ok; head -c 2 > got.txt", "\\xff\\xf1xyz",
+     "\xff\xf1"},
+    {"Wwiv5EatsTheByteAfterATwoByteCommand", {"--quirks", "wwiv5"},
+     "printf ok; head -c 2 > got.txt", "\\xff\\xf1xyz", "yz"},
+};
+
+class KestrelRunQuirksTest : public KestrelRunFixture,
+                             public ::testing::WithParamInterface<QuirksCase> {};
+
+TEST_P(KestrelRunQuirksTest, RelayAsTheBoardDoes)
+{
+    const QuirksCase& c = GetParam();
+    write_file(scratch.path() / "script.txt",
+               c.keys.empty() ? "" : "wait ok\ntype \"" + c.keys + "\"\n");
+    std::vector<std::string> options = {"--line", "stdio", "--script", "script.txt", "--bytes",
+                                        "call.bytes"};
+    options.insert(options.end(), c.quirks.begin(), c.quirks.end());
+    DoorProcess kestrel_run = start(options, {"/bin/sh", "-c", "stty raw -echo; " + c.door, "sh"});
+    EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
+    EXPECT_EQ(read_file(scratch.path() / (c.keys.empty() ? "call.bytes" : "got.txt")), c.received);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, KestrelRunQuirksTest, ::testing::ValuesIn(QUIRKS_CASES),
+                         CaseName{});
+
+TEST_F(KestrelRunQuirksTest, AreTheStdioRelaysOnly)
+{
+    DoorProcess kestrel_run = start({"--quirks", "wwiv5", "--line", "socket"}, {"/bin/true"});
+    EXPECT_EQ(kestrel_run.wait_exit(10), 2);
+    EXPECT_NE(kestrel_run.output().find("--quirks are a board's stdio relay's"), std::string::npos)
+        << kestrel_run.output();
+}
+
 } // namespace
 } // namespace kestrel
