@@ -810,7 +810,11 @@ int run_calls(const RunOptions& options, const Script& script, bool interactive)
     Run run{options, interactive, {}, {}, std::nullopt, false};
     const int callers = std::max(script.callers, options.callers);
     int status = 0;
+    // Several callers' node folders are in --node's folder.
+    NodeFolder nodes_folder;
     try {
+        if (callers > 1 && options.node_directory)
+            nodes_folder = open_node_folder(options.node_directory);
         for (int number = 1; number <= callers; ++number) {
             run.callers.push_back(std::make_unique<Caller>(number, options.charset));
             Caller& caller = *run.callers.back();
@@ -842,6 +846,8 @@ int run_calls(const RunOptions& options, const Script& script, bool interactive)
             std::cerr << "kestrel-run: the node folder is kept: " << caller->node.directory.string()
                       << "\n";
     }
+    if (!options.keep)
+        clear_node_folder(nodes_folder);
     return status;
 }
 

@@ -91,6 +91,15 @@ TEST_P(KestrelRunCallersTest, MeetAtAHoldPointInTheDoorsPause)
     EXPECT_NE(read_file(scratch.path() / "wall.txt").find("node2: "), std::string::npos);
 }
 
+TEST_F(KestrelRunScriptTest, SeveralCallersNodeFoldersGoWithTheFolderMadeForThem)
+{
+    write_file(scratch.path() / "two.txt", "@2 wait \"Your line:\"\n@1 hangup\n@2 hangup\n");
+    DoorProcess kestrel_run = run({"--line", "stdio", "--node", "nodes", "--script", "two.txt",
+                                   "--", "/bin/sh", TWO_WRITE_WALL.string()});
+    EXPECT_EQ(kestrel_run.wait_exit(20), 129) << kestrel_run.output();
+    EXPECT_FALSE(fs::exists(scratch.path() / "nodes"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Doors, KestrelRunCallersTest, ::testing::ValuesIn(MEETINGS), CaseName{});
 
 TEST_F(KestrelRunScriptTest, AHoldNobodyWillReleaseIsReported)
