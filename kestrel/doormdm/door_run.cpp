@@ -17,6 +17,7 @@
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/platform/internal/signals.h"
+#include "kestrel/serial/internal/line_choice.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/door_lifecycle.h"
@@ -26,6 +27,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -56,13 +58,6 @@ void read_for_line(DropFileKind kind)
     case DropFileKind::door32_sys:
         read_door32_sys();
         door.baud_rate = door.caller_baud;
-        // Standard input/output, held back while the line was unsettled,
-        // are the sysop's unless they are the caller's or the caller is on
-        // a socket (they are then the board daemon's).
-        if (line_is_socket(door.line_value))
-            console_caller_on_socket();
-        else if (door.line_value != "stdio")
-            console_stdio_is_not_line();
         return;
     case DropFileKind::door_sys:
         read_door_sys();
@@ -173,9 +168,11 @@ DropFileKind door_start(int argc, char** argv, std::span<const DropFileKind> kin
     files_set_end_action(end_if_signalled);
     clock_mark_start();
     const DropFileKind kind = choose_drop_file(kinds);
+    std::vector<std::string> lines = serial_possible_lines();
     // DOOR32.SYS may name standard input/output as the caller's line.
-    console_open(kind == DropFileKind::door32_sys ? ConsoleChoice::from_environment_line_unsettled
-                                                  : ConsoleChoice::from_environment);
+    if (kind == DropFileKind::door32_sys)
+        lines.emplace_back("stdio");
+    console_open(ConsoleChoice::from_environment, lines);
     set_status_colours();
     return kind;
 }

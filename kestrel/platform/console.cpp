@@ -10,14 +10,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,29 +41,91 @@ constexpr std::string_view CURSOR_SHOWN = "\x1b[?25h";
 
 ConsoleState console;
 
-// The named line (--line=, KESTREL_LINE) stands for every port; without it,
-// each KESTREL_COM<n>: whether one of them is of the kind asked.
-bool line_variable_names(bool (*of_kind)(std::string_view value))
-{
-    if (std::optional<std::string> line = process_named_line())
-        return of_kind(*line);
-    constexpr std::string_view PREFIX = "KESTREL_COM";
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string_view variable = *entry;
-        const std::size_t equals = variable.find('=');
-        if (equals == std::string_view::npos || variable.substr(0, PREFIX.size()) != PREFIX)
-            continue;
-        const std::string_view number = variable.substr(PREFIX.size(), equals - PREFIX.size());
-        if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos &&
-            of_kind(variable.substr(equals + 1)))
-            return true;
-    }
-    return false;
-}
-
 bool is_stdio(std::string_view value)
 {
     return value == "stdio";
+}
+
+// The terminal device behind fd, /dev/tty resolved to the terminal it stands
+// for; nullopt when fd is no terminal.
+std::optional<dev_t> terminal_device(int fd)
+{
+    if (fd < 0 || !isatty(fd))
+        return std::nullopt;
+    unsigned int device = 0;
+    if (ioctl(fd, TIOCGDEV, &device) == 0)
+        return static_cast<dev_t>(device);
+    struct stat found {};
+    if (fstat(fd, &found) != 0)
+        return std::nullopt;
+    return found.st_rdev;
+}
+
+// The terminal device a path names, looked up without opening it (opening a
+// modem's port raises its lines); only the aliases of another terminal
+// (/dev/tty, /dev/console) are opened to resolve them.
+std::optional<dev_t> device_at(const std::string& path)
+{
+    constexpr unsigned int TERMINAL_ALIASES_MAJOR = 5;
+    struct stat found {};
+    if (stat(path.c_str(), &found) != 0 || !S_ISCHR(found.st_mode))
+        return std::nullopt;
+    if (major(found.st_rdev) != TERMINAL_ALIASES_MAJOR)
+        return found.st_rdev;
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const std::optional<dev_t> device = terminal_device(fd);
+    close(fd);
+    return device;
+}
+
+void add_device(std::vector<dev_t>& devices, std::optional<dev_t> device)
+{
+    if (device)
+        devices.push_back(*device);
+}
+
+std::vector<dev_t> devices_of_descriptors(std::initializer_list<int> fds)
+{
+    std::vector<dev_t> devices;
+    for (int fd : fds)
+        add_device(devices, terminal_device(fd));
+    return devices;
+}
+
+// The terminal devices lines may be: standard input/output for stdio, the
+// device a path names; a socket is none.
+std::vector<dev_t> devices_of_lines(const std::vector<std::string>& lines)
+{
+    std::vector<dev_t> devices;
+    for (const std::string& line : lines) {
+        if (is_stdio(line)) {
+            add_device(devices, terminal_device(STDIN_FILENO));
+            add_device(devices, terminal_device(STDOUT_FILENO));
+        } else if (!line_is_socket(line))
+            add_device(devices, device_at(line));
+    }
+    return devices;
+}
+
+bool among(std::optional<dev_t> device, const std::vector<dev_t>& devices)
+{
+    return device && std::find(devices.begin(), devices.end(), *device) != devices.end();
+}
+
+// The devices of the terminal the console chose, before it is opened.
+std::vector<dev_t> chosen_devices()
+{
+    if (!console.chose_stdio)
+        return devices_of_lines({console.named});
+    return devices_of_lines({"stdio"});
+}
+
+bool shares_a_device(const std::vector<dev_t>& some, const std::vector<dev_t>& others)
+{
+    return std::any_of(some.begin(), some.end(),
+                       [&others](dev_t device) { return among(device, others); });
 }
 
 // Standard output is shared with the board, so it is opened again for the
@@ -113,24 +179,9 @@ std::optional<ConsoleTerminal> terminal_named(const std::string& path)
     return terminal;
 }
 
-std::optional<ConsoleTerminal> choose_terminal(ConsoleChoice choice)
+std::optional<ConsoleTerminal> chosen_terminal()
 {
-    switch (choice) {
-    case ConsoleChoice::from_environment:
-    case ConsoleChoice::from_environment_line_unsettled:
-        if (std::optional<std::string> named = process_env("KESTREL_CONSOLE"))
-            return terminal_named(*named);
-        // With the caller on a socket, standard input/output are the
-        // board daemon's, not a sysop's.
-        if (console.stdio_held_for_caller || line_variable_names(line_is_socket))
-            return std::nullopt;
-        return terminal_on_stdio();
-    case ConsoleChoice::standard_io:
-        return terminal_on_stdio();
-    case ConsoleChoice::none:
-        break;
-    }
-    return std::nullopt;
+    return console.chose_stdio ? terminal_on_stdio() : terminal_named(console.named);
 }
 
 // Keys come as typed, one at a time, with no echo and no signals; output
@@ -342,20 +393,9 @@ void sound_new_bells(std::string& out)
     console.mirror.painted.bells = rung;
 }
 
-} // namespace
-
-void console_open(ConsoleChoice choice)
+void open_chosen()
 {
-    console_close();
-    console.stdio_held_for_caller =
-        choice == ConsoleChoice::from_environment_line_unsettled ||
-        (choice == ConsoleChoice::from_environment && line_variable_names(is_stdio));
-    if (console.stdio_held_for_caller)
-        process_set_stderr_is_line(true);
-    console.chose_stdio = choice == ConsoleChoice::standard_io ||
-                          (choice != ConsoleChoice::none && !process_env("KESTREL_CONSOLE") &&
-                           !line_variable_names(line_is_socket));
-    std::optional<ConsoleTerminal> terminal = choose_terminal(choice);
+    std::optional<ConsoleTerminal> terminal = chosen_terminal();
     if (!terminal)
         return;
     if (!make_raw(*terminal)) {
@@ -370,6 +410,29 @@ void console_open(ConsoleChoice choice)
     process_on_finish(FinishStep::last_screen, console_flush);
     process_on_finish(FinishStep::hand_back, console_close);
     console_flush();
+}
+
+} // namespace
+
+void console_open(ConsoleChoice choice, const std::vector<std::string>& possible_lines)
+{
+    console_close();
+    console.refusal.clear();
+    const std::optional<std::string> named = process_env("KESTREL_CONSOLE");
+    console.chose_stdio = choice != ConsoleChoice::none && !named;
+    console.named = choice == ConsoleChoice::none ? "none" : named.value_or("");
+    const bool stdio_line = std::any_of(possible_lines.begin(), possible_lines.end(), is_stdio);
+    const bool socket_line =
+        std::any_of(possible_lines.begin(), possible_lines.end(), line_is_socket);
+    // Standard input/output are the caller's on a stdio line and the board
+    // daemon's on a socket; any terminal may be the device a line names.
+    console.held = (console.chose_stdio && (stdio_line || socket_line)) ||
+                   shares_a_device(chosen_devices(), devices_of_lines(possible_lines));
+    if (stdio_line ||
+        among(terminal_device(STDERR_FILENO), devices_of_lines(possible_lines)))
+        process_set_stderr_is_line(true);
+    if (!console.held)
+        open_chosen();
 }
 
 void console_close()
@@ -409,21 +472,45 @@ const ConsoleState& console_state()
     return console;
 }
 
-void console_stdio_is_not_line()
+void console_run_is_local()
 {
-    if (!console.stdio_held_for_caller)
-        return;
-    console.stdio_held_for_caller = false;
     process_set_stderr_is_line(false);
-    if (!process_env("KESTREL_CONSOLE"))
-        console_open(ConsoleChoice::standard_io);
+    if (std::exchange(console.held, false))
+        open_chosen();
 }
 
-void console_caller_on_socket()
+void console_meet_caller_line(int in_fd, int out_fd)
 {
-    console.stdio_held_for_caller = false;
-    console.chose_stdio = false;
-    process_set_stderr_is_line(false);
+    const bool held = std::exchange(console.held, false);
+    if (in_fd != STDIN_FILENO && out_fd != STDOUT_FILENO)
+        process_set_stderr_is_line(false);
+    const std::vector<dev_t> candidate =
+        console.mirror.open ? devices_of_descriptors({console.mirror.terminal.input_fd})
+                            : chosen_devices();
+    if (shares_a_device(candidate, devices_of_descriptors({in_fd, out_fd}))) {
+        if (!console.chose_stdio)
+            console.refusal = "KESTREL_CONSOLE=" + console.named +
+                              " is the caller's line, so the run has no console";
+        console.chose_stdio = false;
+        // The terminal is the line's now: it is left as the line set it.
+        if (console.mirror.open)
+            forget_terminal();
+        return;
+    }
+    struct stat line_file {};
+    const bool on_socket = fstat(in_fd, &line_file) == 0 && S_ISSOCK(line_file.st_mode);
+    if (console.chose_stdio && on_socket) {
+        // Standard input/output are the board daemon's, not a sysop's.
+        console.chose_stdio = false;
+        return;
+    }
+    if (held)
+        open_chosen();
+}
+
+const std::string& console_refusal()
+{
+    return console.refusal;
 }
 
 bool console_is_open()
@@ -433,7 +520,7 @@ bool console_is_open()
 
 bool console_unseen()
 {
-    return console.chose_stdio && !console.stdio_held_for_caller && !console.mirror.open;
+    return console.chose_stdio && !console.held && !console.mirror.open;
 }
 
 int console_input_fd()

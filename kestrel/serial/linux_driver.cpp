@@ -1,5 +1,6 @@
 #include "kestrel/serial/internal/linux_driver.h"
 
+#include "kestrel/platform/internal/console.h"
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/wait.h"
 #include "kestrel/serial/internal/fossil_uart.h"
@@ -49,6 +50,7 @@ void hang_up()
     driver.port.line.backend->hang_up(driver.port.line);
     driver.port = LinuxPort{};
     driver.port.state = PortState::hung_up;
+    driver.port.hung_up = true;
 }
 
 std::int16_t read_modem_status_register()
@@ -84,14 +86,15 @@ void open_port(std::int16_t port_number, std::int16_t& irq, std::int16_t data_bi
     // A port with no device fails as one that cannot be opened would, so
     // the failed write in the log tells the sysop the port is wrong.
     serial_note_line_failure("");
-    std::optional<std::string> value = line_value_for_port(port_number);
-    const LineBackend* backend = value ? &line_backend_for(*value) : nullptr;
-    if (backend == nullptr || !backend->open(driver.port.line, *value)) {
+    const LineBackend* backend = line_open_for_port(driver.port.line, port_number);
+    if (backend == nullptr) {
         driver.port.state = PortState::failed;
         return;
     }
     driver.port.line.backend = backend;
     backend->configure(driver.port.line, settings);
+    // The caller's terminal is never the sysop's console.
+    console_meet_caller_line(driver.port.line.in_fd, driver.port.line.out_fd);
     driver.port.state = PortState::open;
     driver.port.charset = caller_charset_from_environment();
     driver.port.translated = driver.port.line.telnet || driver.port.charset == CallerCharset::utf8;

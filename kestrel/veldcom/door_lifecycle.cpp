@@ -12,6 +12,7 @@
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
+#include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/internal/door_lifecycle.h"
 #include "kestrel/veldcom/keys.h"
 
@@ -72,7 +73,7 @@ void door_init()
     const bool line_named = !door.line_value.empty();
     if (door.baud_rate == 0 && !line_named) {
         door.local_mode = FLAG_ON;
-        console_stdio_is_not_line();
+        console_run_is_local();
         // Nothing would be drawn and no key read until the time ran out.
         if (console_unseen())
             process_stop_plainly(UNSEEN_LOCAL_RUN);
@@ -88,6 +89,8 @@ void door_init()
                 door.flow_control, door.use_fossil.value());
     if (!serial_line_failure().empty())
         log_line_failure(serial_line_failure());
+    if (!console_refusal().empty())
+        log_note(console_refusal());
     door.port_state = "OPEN";
     door.local_mode = FLAG_OFF;
     serial_set_carrier_watch(1);

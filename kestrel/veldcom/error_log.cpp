@@ -9,6 +9,8 @@
 #include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/numbers.h"
 
+#include <utility>
+
 namespace kestrel {
 
 // The message, a drop file's lines or a path in it, and the title come from
@@ -24,17 +26,38 @@ std::string error_log_line()
     return "Error >" + signed_number_text(current_error_number()) + " File >" + title + when;
 }
 
-void log_error()
+namespace {
+
+// Every node writes under the exclusive lock, one write of the whole line or
+// nothing (a full disk): no line is torn or glued to another.
+void append_log_line(const std::string& line)
 {
-    const std::string line = error_log_line();
-    files_close_all();
-    // Every node writes under the exclusive lock, one write of the whole
-    // line or nothing (a full disk): no line is torn or glued to another.
     const FileHandle log = file_open_append(ERROR_LOG_NAME);
     file_lock(log, FileLock::exclusive);
     file_append_whole(log, line + "\r\n");
     file_close(log);
+}
+
+} // namespace
+
+void log_error()
+{
+    const std::string line = error_log_line();
+    files_close_all();
+    append_log_line(line);
     door_shutdown();
+}
+
+void log_note(const std::string& message)
+{
+    const std::string kept = std::exchange(door.error_message, message + "  ");
+    const std::string line = error_log_line();
+    door.error_message = kept;
+    try {
+        append_log_line(line);
+    } catch (const RuntimeError&) {
+        // The note is not worth ending the call for.
+    }
 }
 
 } // namespace kestrel

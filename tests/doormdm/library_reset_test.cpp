@@ -169,7 +169,7 @@ void dirty_every_module(int line)
     fake_keyboard().push_back("k");
     cons_write("\x1b[1;3");
     clock_mark_start();
-    console_open(ConsoleChoice::from_environment_line_unsettled);
+    console_open(ConsoleChoice::from_environment, {"stdio"});
     set_numbered_error_trap([](int) {});
     set_current_error_number(57);
     file_open_write("OPEN.TXT");

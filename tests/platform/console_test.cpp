@@ -477,35 +477,29 @@ TEST_F(ConsoleTest, AStalledTerminalHoldsNothingUpAndCatchesUpWhenItReads)
     EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
-// A line variable that says "stdio" holds standard input/output back for
-// the caller, and standard error with them, until the run turns out local.
+// A line that may be stdio holds standard error back for the caller with
+// standard input/output, until the run turns out local.
 TEST_F(ConsoleTest, AStdioLineHoldsStandardErrorForTheCallerUntilTheRunIsLocal)
 {
     struct LineCase {
-        std::optional<std::string> line;
-        std::optional<std::string> com3;
+        std::vector<std::string> lines;
         bool held;
     };
     const LineCase cases[] = {
-        {std::nullopt, std::nullopt, false},
-        {"stdio", std::nullopt, true},
-        {std::nullopt, "stdio", true},
-        // KESTREL_LINE stands for every port, so COM3 is never used.
-        {"/dev/ttyS0", "stdio", false},
-        {"fd:3", std::nullopt, false},
-        {std::nullopt, "/dev/ttyS2", false},
+        {{}, false},
+        {{"stdio"}, true},
+        {{"/dev/ttyS2", "stdio"}, true},
+        {{"/dev/ttyS0"}, false},
+        {{"fd:3"}, false},
     };
     // The console KESTREL_CONSOLE names (none here) stays the console.
     ScopedEnv no_console("KESTREL_CONSOLE", "none");
     for (const LineCase& c : cases) {
-        ScopedEnv line("KESTREL_LINE", c.line);
-        ScopedEnv com3("KESTREL_COM3", c.com3);
-        ScopedEnv com3x("KESTREL_COM3X", "stdio"); // not a port's variable
+        SCOPED_TRACE(testing::PrintToString(c.lines));
         process_set_stderr_is_line(false);
-        console_open(ConsoleChoice::from_environment);
-        EXPECT_EQ(process_stderr_is_line(), c.held)
-            << c.line.value_or("-") << " " << c.com3.value_or("-");
-        console_stdio_is_not_line();
+        console_open(ConsoleChoice::from_environment, c.lines);
+        EXPECT_EQ(process_stderr_is_line(), c.held);
+        console_run_is_local();
         EXPECT_FALSE(process_stderr_is_line());
         EXPECT_FALSE(console_is_open());
     }

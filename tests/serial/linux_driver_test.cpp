@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -441,6 +443,88 @@ TEST(LinuxDriverPortTest, APortWhoseLineCannotBeOpenedMakesWritesGiveUp)
         serial_close();
         EXPECT_NE(serial_write_byte('x'), 0) << "port " << port;
     }
+}
+
+// A COM port no setting names is opened only when it is a modem with its
+// carrier up: a terminal without modem lines standing in for /dev/ttyS0
+// (COM1 by number or base address) is refused with the settings that name
+// the line, and nothing reaches it or changes it. Named, it is the line.
+TEST(LinuxDriverPortTest, AComPortNobodyNamedMustBeAModemWithItsCarrier)
+{
+    serial_install_driver(nullptr);
+    PtyPair stand_in;
+    line_choice_set_com_devices(
+        {stand_in.slave_name(), "/nonexistent/ttyS1", "/nonexistent/ttyS2", "/dev/null"});
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv no_com1("KESTREL_COM1", std::nullopt);
+    ScopedEnv no_com1016("KESTREL_COM1016", std::nullopt);
+    ScopedEnv no_com4("KESTREL_COM4", std::nullopt);
+    const std::string refused = "COM1 (" + stand_in.slave_name() +
+                                ") is no modem with its carrier up: name the caller's line with "
+                                "KESTREL_LINE=stdio or KESTREL_COM";
+    const std::pair<std::int16_t, std::string> cases[] = {
+        {1, refused + "1=DEVICE"},
+        {0x3F8, refused + "1016=DEVICE"},
+        {4, "COM4 (/dev/null) is no modem with its carrier up: name the caller's line with "
+            "KESTREL_LINE=stdio or KESTREL_COM4=DEVICE"},
+    };
+    serial_set_carrier_watch(1);
+    for (const auto& [port, failure] : cases) {
+        SCOPED_TRACE(port);
+        std::int16_t irq = 0;
+        serial_open(port, irq, 8, 0, 38400, 0, 1);
+        EXPECT_EQ(serial_line_failure(), failure);
+        EXPECT_EQ(serial_write_byte('x'), 0);
+        serial_close();
+    }
+    EXPECT_EQ(stand_in.receive(50), "");
+    expect_untouched(stand_in);
+
+    ScopedEnv com1("KESTREL_COM1", stand_in.slave_name());
+    std::int16_t irq = 0;
+    serial_open(1, irq, 8, 0, 38400, 0, 1);
+    EXPECT_EQ(serial_line_failure(), "");
+    EXPECT_NE(serial_write_byte('x'), 0);
+    serial_close();
+    EXPECT_EQ(stand_in.receive(50), "x");
+    serial_set_carrier_watch(0);
+    line_choice_reset();
+}
+
+// A line value that names no kind of line is refused saying so, not taken
+// for a device.
+TEST(LinuxDriverPortTest, ALineThatNamesNoKindOfLineIsRefusedSayingSo)
+{
+    serial_install_driver(nullptr);
+    for (const char* value : {"bogus", "ttyS0", "", "TELNET:5", "stdin"}) {
+        SCOPED_TRACE(value);
+        ScopedEnv line("KESTREL_LINE", value);
+        std::int16_t irq = 0;
+        serial_open(2, irq, 8, 0, 38400, 0, 1);
+        EXPECT_EQ(serial_line_failure(), std::string("Line ") + value +
+                                             " names no kind of line (stdio, fd:N, telnet:N, "
+                                             "tcp:HOST:PORT or a device path)");
+        EXPECT_EQ(serial_write_byte('x'), 0);
+        serial_close();
+    }
+}
+
+// The lines a run may open, before the drop file is read: the named line
+// alone, which stands for every port, else every port's variable and the
+// COM ports' own devices.
+TEST(LinuxDriverPortTest, ThePossibleLinesBeforeTheDropFile)
+{
+    ScopedEnv no_line("KESTREL_LINE", std::nullopt);
+    ScopedEnv com3("KESTREL_COM3", "stdio");
+    ScopedEnv com3x("KESTREL_COM3X", "/dev/pts/7"); // not a port's variable
+    std::vector<std::string> lines = serial_possible_lines();
+    const std::vector<std::string> com_devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
+                                                  "/dev/ttyS3"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), com_devices);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "stdio"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "/dev/pts/7"), lines.end());
+    ScopedEnv line("KESTREL_LINE", "fd:3");
+    EXPECT_EQ(serial_possible_lines(), std::vector<std::string>{"fd:3"});
 }
 
 // tcp:HOST:PORT takes numeric hosts only, so no name lookup can hold the

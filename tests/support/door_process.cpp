@@ -153,8 +153,12 @@ DoorProcess::DoorProcess(DoorRunOptions options) : options_(std::move(options))
     } else if (options_.console_variable) {
         environment.push_back("KESTREL_CONSOLE=none");
     }
-    for (const auto& [name, value] : options_.environment)
-        environment.emplace_back(name + "=").append(value);
+    for (const auto& [name, value] : options_.environment) {
+        std::string named = value;
+        if (caller_ && named == CALLER_TERMINAL_NAME)
+            named = caller_->slave_name();
+        environment.emplace_back(name + "=").append(named);
+    }
     if (options_.binary.empty())
         throw std::logic_error("DoorRunOptions names no binary");
     std::vector<std::string> arguments = {options_.binary.string()};

@@ -45,6 +45,10 @@ enum class CallerLine {
 // it CR LF) and shown.
 constexpr std::string_view CONSOLE_HAND_BACK = "\x1b[0m\x1b[25;1H\r\n\x1b[?25h";
 
+// A value of DoorRunOptions::environment that stands for the caller's
+// pseudo-terminal's name.
+constexpr std::string_view CALLER_TERMINAL_NAME = "{callerTerminal}";
+
 // The descriptor a socket caller is handed over on.
 constexpr int CALLER_SOCKET_FD = 9;
 

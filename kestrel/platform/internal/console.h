@@ -3,9 +3,10 @@
 //
 // Which terminal it is: KESTREL_CONSOLE names one (none when "none" or not an
 // openable terminal); without it, standard input/output when they are a
-// terminal and not the caller's line. While a line variable (--line=, KESTREL_LINE,
-// KESTREL_COM<n>) says "stdio", they may be: the run then has no console,
-// and standard error counts as the caller's, until the run turns out local.
+// terminal. It is never the caller's line: a terminal that may be (its device
+// is one a line may name, or it is standard input/output while a line may be
+// stdio or a socket, whose standard input/output are a board daemon's) waits
+// until the line is known, and one that is the line's device is no console.
 #pragma once
 
 #include "kestrel/platform/internal/process.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <termios.h>
 
@@ -20,28 +22,27 @@ namespace kestrel {
 
 enum class ConsoleChoice {
     from_environment, // KESTREL_CONSOLE, else standard input/output if a terminal
-    // The same, with standard input/output held back as for a line variable
-    // saying "stdio": the drop file to be read names the caller's line.
-    from_environment_line_unsettled,
-    standard_io, // standard input/output if a terminal, whatever KESTREL_CONSOLE says
     none,
 };
 
-// Opens the console (raw keyboard, hidden terminal cursor while the model's is
-// hidden) and registers its restore with process_finish. Opening again
-// switches to the new choice.
-void console_open(ConsoleChoice choice);
+// Chooses the console and opens it (raw keyboard, hidden terminal cursor
+// while the model's is hidden, its restore registered with process_finish),
+// unless it may be the caller's line: possible_lines are the lines the run
+// may open (device paths, "stdio", "fd:N" ...). Standard error counts as the
+// caller's while it may be. Opening again switches to the new choice.
+void console_open(ConsoleChoice choice, const std::vector<std::string>& possible_lines = {});
 void console_close();
 
-// The caller's line is not standard input/output (a local run opens none, or
-// the drop file named another line): standard input/output held back for a
-// caller become the console, as from_environment would have chosen without
-// the line variable.
-void console_stdio_is_not_line();
-// The caller's line is a socket (a DOOR32.SYS handle): standard
-// input/output held back for a caller are the board daemon's, not a
-// sysop's, so the run has no console unless KESTREL_CONSOLE named one.
-void console_caller_on_socket();
+// A local run: no line opens, so a console held back is the sysop's.
+void console_run_is_local();
+// The caller's line opened on these descriptors. A terminal on the line's
+// device is no console (one KESTREL_CONSOLE named is refused: see
+// console_refusal); standard input/output are none beside a socket line;
+// a console held back opens otherwise.
+void console_meet_caller_line(int in_fd, int out_fd);
+// Why the terminal KESTREL_CONSOLE names is no console, for the door's log;
+// empty when it was not refused.
+const std::string& console_refusal();
 bool console_is_open();
 // Nobody can see the door: its console was to be standard input/output,
 // which are no terminal (a local run with its output to a file or a pipe).
@@ -124,12 +125,14 @@ struct ConsoleState {
     // The console was dropped since it was opened: a local run has nobody
     // left.
     bool lost = false;
-    // Standard input/output may be the caller's line, so they are not the
-    // console before the line is settled.
-    bool stdio_held_for_caller = false;
+    // The chosen terminal may be the caller's line: it waits for the line.
+    bool held = false;
     // The console was to be standard input/output, no KESTREL_CONSOLE
     // naming another (or none).
     bool chose_stdio = false;
+    // Otherwise the terminal KESTREL_CONSOLE names ("none" for none).
+    std::string named;
+    std::string refusal;
     bool operator==(const ConsoleState&) const = default;
 };
 

@@ -4,9 +4,11 @@
 
 #include "kestrel/serial/internal/line.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -22,9 +24,18 @@ const std::string& serial_named_line();
 // other port have nothing.
 std::optional<std::string> line_value_for_port(std::int16_t port_number);
 
-// The kind of line a value names: stdio, fd:N, telnet:N, tcp:HOST:PORT,
-// else a device path.
-const LineBackend& line_backend_for(const std::string& value);
+// Opens the line behind a port (line_value_for_port) into line: the kind
+// that opened it, or nullptr when the port has none or it did not open
+// (serial_line_failure says why where it can). A value that names no kind
+// of line (stdio, fd:N, telnet:N, tcp:HOST:PORT, a device path holding a /)
+// is refused, and so is a COM port's own device that no setting named unless
+// it is a modem with its carrier up: nothing is written to it.
+const LineBackend* line_open_for_port(Line& line, std::int16_t port_number);
+
+// Every line the run may open before the drop file is read: the one --line=
+// or KESTREL_LINE names, else each KESTREL_COM<n> and the COM ports' own
+// devices.
+std::vector<std::string> serial_possible_lines();
 
 // Why the line did not open, for the door's log ("Cannot connect to ..."),
 // noted by the line that knows; empty when it opened or nothing says more
@@ -36,11 +47,16 @@ const std::string& serial_line_failure();
 struct LineChoiceState {
     std::string named_line;
     std::string line_failure;
+    // The devices of COM1-COM4 when no setting names the line.
+    std::array<std::string, 4> com_devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
+                                              "/dev/ttyS3"};
     bool operator==(const LineChoiceState&) const = default;
 };
 
 // No line named.
 void line_choice_reset();
+// Other devices in the COM ports' place, for tests: never the machine's own.
+void line_choice_set_com_devices(const std::array<std::string, 4>& devices);
 // To read, for the reset's test.
 const LineChoiceState& line_choice_state();
 

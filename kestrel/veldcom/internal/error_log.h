@@ -9,4 +9,8 @@ namespace kestrel {
 // its CR LF).
 std::string error_log_line();
 
+// Appends a line of message, door_title, date and time, and the door goes
+// on; a log that cannot be written loses it.
+void log_note(const std::string& message);
+
 } // namespace kestrel
