@@ -102,12 +102,21 @@ void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::stri
     // A late read's first byte may have come after the 50 ms: it still ends
     // a key sequence, but an Alt key needs its letter in time (a terminal's
     // Meta sends both in one write), as a late letter is the sysop's own.
+    // Bytes one read finds together came within the 50 ms only when the
+    // last look that found nothing was as recent: after a busy while they
+    // may have been typed apart.
     bool in_time = arrival < key_decoder_deadline(decoder);
+    const bool came_together = arrival - decoder.last_quiet_look < ESCAPE_TIMEOUT_SECONDS;
     for (char byte : bytes) {
         decode_byte(decoder, policy, byte, in_time, keys);
-        in_time = true;
+        in_time = came_together;
     }
     decoder.last_arrival = arrival;
+}
+
+void key_decoder_note_quiet(KeyDecoder& decoder, double at)
+{
+    decoder.last_quiet_look = at;
 }
 
 double key_decoder_deadline(const KeyDecoder& decoder)

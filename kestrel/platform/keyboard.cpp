@@ -3,8 +3,10 @@
 #include "kestrel/platform/internal/clock.h"
 #include "kestrel/platform/internal/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -63,20 +65,24 @@ std::string read_console_bytes()
     return bytes;
 }
 
-std::string console_read_key()
+// Everything the keyboard has now joins the keys not yet taken.
+void read_waiting_keys()
 {
+    if (keyboard.driver != nullptr) {
+        for (std::string key = keyboard.driver->read_key(); !key.empty();
+             key = keyboard.driver->read_key())
+            keyboard.keys.push_back(std::move(key));
+        return;
+    }
     const std::string bytes = read_console_bytes();
     const double now = clock_monotonic();
+    if (bytes.empty())
+        key_decoder_note_quiet(keyboard.decoder, now);
     std::vector<std::string> keys;
     key_decoder_receive(keyboard.decoder, SYSOP_KEYS, bytes, now, keys);
     key_decoder_expire(keyboard.decoder, SYSOP_KEYS, now, keys);
     for (std::string& key : keys)
         keyboard.keys.push_back(std::move(key));
-    if (keyboard.keys.empty())
-        return {};
-    std::string key = std::move(keyboard.keys.front());
-    keyboard.keys.pop_front();
-    return key;
 }
 
 } // namespace
@@ -88,13 +94,24 @@ bool keyboard_is_looked_at_each_pass()
     return keyboard.driver != nullptr && keyboard_input_fd() < 0;
 }
 
-double keyboard_next_look()
+double keyboard_next_read()
 {
     if (keyboard_is_looked_at_each_pass())
         return clock_monotonic() + WAIT_PASS_MS / 1000.0;
     if (keyboard.driver == nullptr)
         return key_decoder_deadline(keyboard.decoder);
     return std::numeric_limits<double>::infinity();
+}
+
+double keyboard_next_look()
+{
+    // Keys one read brought are each taken at once.
+    return keyboard.keys.empty() ? keyboard_next_read() : clock_monotonic();
+}
+
+void keyboard_note_quiet(double at)
+{
+    key_decoder_note_quiet(keyboard.decoder, at);
 }
 
 void keyboard_install(const KeyboardDriver* driver)
@@ -110,7 +127,49 @@ void keyboard_reset()
 
 std::string keyboard_read_key()
 {
-    return keyboard.driver != nullptr ? keyboard.driver->read_key() : console_read_key();
+    if (keyboard.keys.empty()) {
+        if (keyboard.driver != nullptr)
+            return keyboard.driver->read_key();
+        read_waiting_keys();
+    }
+    if (keyboard.keys.empty())
+        return {};
+    std::string key = std::move(keyboard.keys.front());
+    keyboard.keys.pop_front();
+    return key;
+}
+
+void keyboard_offer_keys(bool (*take)(const std::string& key))
+{
+    read_waiting_keys();
+    std::deque<std::string> offered = std::exchange(keyboard.keys, {});
+    std::deque<std::string> kept;
+    for (; !offered.empty(); offered.pop_front()) {
+        if (!take(offered.front()))
+            kept.push_back(std::move(offered.front()));
+    }
+    // Keys read while they were offered come after them.
+    keyboard.keys.insert(keyboard.keys.begin(), kept.begin(), kept.end());
+}
+
+std::string keyboard_peek_key()
+{
+    if (keyboard.keys.empty()) {
+        if (keyboard.driver != nullptr) {
+            std::string key = keyboard.driver->read_key();
+            if (!key.empty())
+                keyboard.keys.push_back(std::move(key));
+        } else {
+            read_waiting_keys();
+        }
+    }
+    return keyboard.keys.empty() ? std::string() : keyboard.keys.front();
+}
+
+bool keyboard_holds(const std::string& key)
+{
+    read_waiting_keys();
+    return std::find(keyboard.keys.begin(), keyboard.keys.end(), key) != keyboard.keys.end();
 }
 
 const KeyboardState& keyboard_state()

@@ -56,16 +56,30 @@ void look_at_console_output(const pollfd& console_output)
         console_flush();
 }
 
+// What a poll found of the keyboard.
+struct KeyboardFound {
+    bool hung_up = false;
+    bool input = false;
+};
+
+// A poll that blocked and then found input found it as it came; one that
+// found none, or blocked, looked until it returned.
+constexpr double BLOCKED_SECONDS = 0.001;
+
 // Polls the keyboard and the line for up to max_ms, waking for a signal too,
-// and drops whatever hung up. True when the keyboard hung up.
-bool poll_descriptors(LineWatch watch, int max_ms)
+// and drops whatever hung up; output_fd, unless -1, wakes it once it takes
+// output.
+KeyboardFound poll_descriptors(LineWatch watch, int max_ms, int output_fd = -1)
 {
-    std::array<pollfd, 4> fds{};
+    std::array<pollfd, 5> fds{};
     nfds_t count = 0;
     fds[count++] = {signals_wake_fd(), POLLIN, 0};
     const int console_output_fd = console_pending_output_fd();
     if (console_output_fd >= 0)
         fds[count++] = {console_output_fd, POLLOUT, 0};
+    if (output_fd >= 0)
+        fds[count++] = {output_fd, POLLOUT, 0};
+    const nfds_t first_input = count;
     int keyboard_fd = keyboard_fd_to_poll();
     if (keyboard_fd >= 0)
         fds[count++] = {keyboard_fd, watch == LineWatch::sleep ? short{0} : short{POLLIN}, 0};
@@ -76,14 +90,20 @@ bool poll_descriptors(LineWatch watch, int max_ms)
         fds[count++] = {waiting.line_fd, events, 0};
     }
 
-    if (poll(fds.data(), count, max_ms) <= 0)
-        return false;
+    const double began = clock_monotonic();
+    const bool woken = poll(fds.data(), count, max_ms) > 0;
+    KeyboardFound keyboard;
+    keyboard.input = woken && keyboard_fd >= 0 && (fds[first_input].revents & POLLIN) != 0;
+    const double now = clock_monotonic();
+    if (keyboard_fd >= 0 && watch != LineWatch::sleep &&
+        (!keyboard.input || now - began >= BLOCKED_SECONDS))
+        keyboard_note_quiet(now);
+    if (!woken)
+        return keyboard;
     if (fds[0].revents != 0)
         signals_clear_wake();
-    bool keyboard_hung_up = false;
-    nfds_t first_input = 1;
     if (console_output_fd >= 0)
-        look_at_console_output(fds[first_input++]);
+        look_at_console_output(fds[1]);
     for (nfds_t i = first_input; i < count; ++i) {
         if ((fds[i].revents & (HANG_UP_EVENTS | POLLRDHUP)) == 0)
             continue;
@@ -91,10 +111,10 @@ bool poll_descriptors(LineWatch watch, int max_ms)
             waiting.line_hung_up = true;
         } else {
             drop_keyboard(fds[i].fd);
-            keyboard_hung_up = true;
+            keyboard.hung_up = true;
         }
     }
-    return keyboard_hung_up;
+    return keyboard;
 }
 
 // Takes a pending SIGHUP and decides whose it was; true when one was taken.
@@ -102,7 +122,7 @@ bool look_after_hangup_signal()
 {
     if (!signals_take_hangup())
         return false;
-    const bool keyboard_hung_up = poll_descriptors(LineWatch::input, 0);
+    const bool keyboard_hung_up = poll_descriptors(LineWatch::input, 0).hung_up;
     const bool console_hung_up = console_take_hangup();
     if (!keyboard_hung_up && !console_hung_up)
         waiting.hangup_signal_was_callers = true;
@@ -188,6 +208,26 @@ void wait_sleep(int ms)
             return;
         wait_on(LineWatch::sleep, static_cast<int>(left_ms));
     }
+}
+
+void wait_set_stalled_keys(bool (*take)())
+{
+    waiting.stalled_keys = take;
+}
+
+bool wait_for_output(int fd, int max_ms)
+{
+    console_flush();
+    // A lone ESC becomes a key once its 50 ms are over.
+    const double next_read = keyboard_next_read();
+    if (!std::isinf(next_read)) {
+        const int due_ms = static_cast<int>(
+            std::ceil(std::max(next_read - clock_monotonic(), 0.0) * 1000.0 - ROUNDING_MS));
+        max_ms = max_ms == IDLE_UNTIL_WOKEN ? due_ms : std::min(max_ms, due_ms);
+    }
+    const bool keys = poll_descriptors(LineWatch::hang_up, max_ms, fd).input ||
+                      clock_monotonic() >= next_read;
+    return !(keys && waiting.stalled_keys != nullptr && waiting.stalled_keys());
 }
 
 bool wait_line_hung_up()

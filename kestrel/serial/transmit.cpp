@@ -69,9 +69,10 @@ std::optional<LineAnswer> ask_unless_known(LinuxDriverState& driver)
     return ask_line(driver.port);
 }
 
-// Sleeps until the line may take output, a signal comes or a limit is due.
-// False once a limit passed: the caller's time (the write gives up), or the
-// stall limit since the line last took a byte (the line is lost).
+// Sleeps until the line may take output, a signal or a sysop's key comes or
+// a limit is due. False once a limit passed: the caller's time (the write
+// gives up), or the stall limit since the line last took a byte (the line is
+// lost); or when the sysop's ESC ended a chat (the write gives up).
 bool wait_until_line_takes_output(LinuxDriverState& driver, double last_taken)
 {
     LinuxPort& port = driver.port;
@@ -90,14 +91,18 @@ bool wait_until_line_takes_output(LinuxDriverState& driver, double last_taken)
         until = std::min(until, now + MODEM_LINES_LOOK_SECONDS);
     const int timeout_ms =
         std::isinf(until) ? -1 : static_cast<int>(round_up((until - now) * 1000.0));
-    std::array<pollfd, 2> ready = {
-        {{port.line.out_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}}};
-    poll(ready.data(), ready.size(), timeout_ms);
-    // The signal itself stays noted for the door; only its wake-up is taken.
-    if (ready[1].revents != 0)
-        signals_clear_wake();
-    return true;
+    // The sysop's keys act meanwhile; a chat's end gives the output up.
+    return wait_for_output(port.line.out_fd, timeout_ms);
 }
+
+// Marks the buffer as being handed over while it is.
+struct FlushUnderWay {
+    explicit FlushUnderWay(TransmitBuffer& buffer) : transmit(buffer) { transmit.flushing = true; }
+    ~FlushUnderWay() { transmit.flushing = false; }
+    FlushUnderWay(const FlushUnderWay&) = delete;
+    FlushUnderWay& operator=(const FlushUnderWay&) = delete;
+    TransmitBuffer& transmit;
+};
 
 // Hands bytes to the line, waiting for it as needed, and takes what it took
 // off their front.
@@ -215,8 +220,11 @@ bool line_error_is_retry(int error)
 Flushed transmit_flush(LinuxDriverState& driver)
 {
     TransmitBuffer& transmit = driver.port.transmit;
-    if (transmit.used == 0)
+    // A sysop key acting inside the wait for the line (Alt-H's hang-up and
+    // its pauses) finds the buffer being handed over already.
+    if (transmit.used == 0 || transmit.flushing)
         return {};
+    const FlushUnderWay under_way(transmit);
     std::string_view unsent(transmit.bytes.data(), transmit.used);
     const Flushed flushed = send_to_line(driver, unsent);
     if (flushed.result == SENT || driver.port.hung_up || !signals_end_requested()) {

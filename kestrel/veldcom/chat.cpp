@@ -202,9 +202,11 @@ void run_chat(ChatLine& line)
     for (;;) {
         if (carrier_check(door.trap_events) == 0 || console_was_dropped())
             return;
-        const std::string local = keyboard_read_key();
-        if (local == escape)
+        // The ESC stays with the keyboard until both screens are back: a
+        // caller who reads nothing then holds up no output of the chat.
+        if (keyboard_peek_key() == escape)
             return;
+        const std::string local = keyboard_read_key();
         if (!local.empty()) {
             take_key(line, Side::sysop, local);
             continue;
@@ -237,6 +239,8 @@ void sysop_chat()
     open_chat_screen(line);
     run_chat(line);
     close_chat_screen(before);
+    if (keyboard_peek_key() == std::string(1, KEY_ESC))
+        keyboard_read_key();
     door.direct_local_output = was_direct;
     rules.held = was_held;
     // The caller's time stood still; the idle count starts again.

@@ -14,6 +14,7 @@
 #include "kestrel/veldcom/error_log.h"
 #include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/internal/door_lifecycle.h"
+#include "kestrel/veldcom/internal/keys.h"
 #include "kestrel/veldcom/keys.h"
 
 #include <algorithm>
@@ -91,6 +92,8 @@ void door_init()
         log_line_failure(serial_line_failure());
     if (!console_refusal().empty())
         log_note(console_refusal());
+    // The sysop's keys act while the caller reads nothing too.
+    wait_set_stalled_keys(take_keys_while_output_waits);
     door.port_state = "OPEN";
     door.local_mode = FLAG_OFF;
     serial_set_carrier_watch(1);

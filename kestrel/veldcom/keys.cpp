@@ -20,6 +20,8 @@ namespace kestrel {
 namespace {
 
 constexpr int FUNCTION_KEYS = 10; // F1-F10
+const std::string ALT_C{'\0', static_cast<char>(SCAN_ALT_C)};
+constexpr const char* CHAT_WAITS = "CHAT WAITS";
 
 // 1-10 for F1-F10 (NUL and scan code 59-68), 0 for any other key.
 std::int16_t function_key_number(const std::string& key)
@@ -53,7 +55,35 @@ bool sysop_key_acted(const std::string& key)
     return acted;
 }
 
+// A sysop key while the caller's line takes no output acts at once, but the
+// chat, which would talk to a caller who reads nothing, waits until he reads
+// again and says so.
+bool act_while_output_waits(const std::string& key)
+{
+    if (door.wait_rules.sysop_key == nullptr || door.local_mode)
+        return false;
+    if (key == ALT_C) {
+        // Shown again while it waits.
+        if (status_note() != CHAT_WAITS)
+            show_status_note(CHAT_WAITS);
+        return false;
+    }
+    return sysop_key_acted(key);
+}
+
 } // namespace
+
+bool take_keys_while_output_waits()
+{
+    // Inside a chat (or an ending) no sysop key acts, but the sysop's ESC
+    // ends the chat: its output to a caller who reads nothing gives up.
+    if (door.wait_rules.held)
+        return keyboard_holds(std::string(1, KEY_ESC));
+    keyboard_offer_keys(act_while_output_waits);
+    // Alt-U and Alt-D moved the time the wait keeps.
+    hand_down_output_limits();
+    return false;
+}
 
 std::string door_inkey()
 {

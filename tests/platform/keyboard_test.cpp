@@ -19,10 +19,12 @@ std::string pc_key(unsigned char scan_code)
 using Keys = std::vector<std::string>;
 
 // The sysop's terminal's bytes as one read, with or without the 50 ms passed
-// since the read before.
+// since the read before, by a door that looked an instant before and found
+// nothing.
 Keys key_translate(KeyDecoder& decoder, const std::string& bytes, bool after_the_wait)
 {
     const double at = decoder.last_arrival + (after_the_wait ? ESCAPE_TIMEOUT_SECONDS : 0.0);
+    key_decoder_note_quiet(decoder, at);
     Keys keys;
     key_decoder_receive(decoder, SYSOP_KEYS, bytes, at, keys);
     key_decoder_expire(decoder, SYSOP_KEYS, at, keys);
@@ -153,6 +155,33 @@ TEST(KeyTranslate, AltKeysOnlyWithinTheWaitOfALoneEscape)
     EXPECT_EQ(key_translate(translator, "\x1bO", false), Keys{});
     EXPECT_EQ(key_translate(translator, "", true), Keys{pc_key(24)});
     EXPECT_EQ(key_translate(translator, "\x1bOA", false), Keys{pc_key(SCAN_UP)});
+}
+
+// Bytes a read finds together after the door looked at nothing for 50 ms or
+// more may have been typed apart (ESC, then h, while a long file went out):
+// ESC and the letter, never Alt-H; a key sequence is still one key.
+TEST(KeyTranslate, AnAltKeyNeedsALookThatFoundNothingWithinTheWait)
+{
+    const struct {
+        double quiet_before;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {0.049, "\x1bh", {pc_key(SCAN_ALT_H)}},
+        {0.060, "\x1bh", {"\x1b", "h"}},
+        {5.0, "\x1bu\x1bu", {"\x1b", "u", "\x1b", "u"}},
+        {5.0, "\x1b[A\x1bOP", {pc_key(SCAN_UP), pc_key(SCAN_F1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " " + std::to_string(c.quiet_before));
+        KeyDecoder translator;
+        const double read_at = 100.0;
+        key_decoder_note_quiet(translator, read_at - c.quiet_before);
+        Keys keys;
+        key_decoder_receive(translator, SYSOP_KEYS, c.bytes, read_at, keys);
+        key_decoder_expire(translator, SYSOP_KEYS, read_at + ESCAPE_TIMEOUT_SECONDS, keys);
+        EXPECT_EQ(keys, c.keys);
+    }
 }
 
 TEST(KeyTranslate, LoneEscapeOnceTheWaitIsOver)

@@ -9,6 +9,7 @@
 // side's policy. Pure: no clock, no reads.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct KeyDecoder {
     // introducer and a marker.
     std::string held;
     double last_arrival = 0.0; // when the last byte came (monotonic seconds)
+    // When a look last found no byte waiting: bytes a read finds together
+    // came within the 50 ms of each other only when this is as recent.
+    double last_quiet_look = -std::numeric_limits<double>::infinity();
     bool operator==(const KeyDecoder&) const = default;
 };
 
@@ -40,6 +44,9 @@ struct KeyDecoder {
 // key_decoder_expire lets held bytes out.
 void key_decoder_receive(KeyDecoder& decoder, const KeyPolicy& policy, std::string_view bytes,
                          double arrival, std::vector<std::string>& keys);
+
+// A look found no byte waiting at that moment.
+void key_decoder_note_quiet(KeyDecoder& decoder, double at);
 
 // When the held bytes are let out unless a byte comes first: 50 ms after
 // the last of them. Infinity while nothing is held.

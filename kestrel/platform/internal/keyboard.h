@@ -46,10 +46,23 @@ int keyboard_input_fd();
 // the time passing on the installed clock.
 bool keyboard_is_looked_at_each_pass();
 
-// When the keyboard must be looked at again though no byte came (monotonic
+// When the keyboard must be read again though no byte came (monotonic
 // seconds): a lone ESC becomes the ESC key 50 ms after it, and a keyboard
 // looked at each pass is looked at after this one. Infinity while only a
 // byte can bring a key.
+double keyboard_next_read();
+// The same, or now while keys a read brought wait to be taken.
 double keyboard_next_look();
+
+// A wait's poll found no byte on the keyboard until at (monotonic seconds).
+void keyboard_note_quiet(double at);
+
+// Offers every key waiting, in order, to take; those it takes (true) leave
+// the keyboard, the others stay for the door.
+void keyboard_offer_keys(bool (*take)(const std::string& key));
+// Whether key waits among the keys not yet taken.
+bool keyboard_holds(const std::string& key);
+// The next key, left for keyboard_read_key; empty when none waits.
+std::string keyboard_peek_key();
 
 } // namespace kestrel

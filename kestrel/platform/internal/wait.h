@@ -38,6 +38,16 @@ void wait_idle(int max_ms);
 // the line still ends it, so a pause does not outlast the caller.
 void wait_for_keyboard(int max_ms);
 
+// What becomes of the sysop's keys while the door waits for the caller's
+// line to take output (nullptr: they wait for the door): set by the layer
+// that acts on them. True asks the wait to give up.
+void wait_set_stalled_keys(bool (*take)());
+
+// Blocks up to max_ms until fd takes output, the sysop's keyboard has a key
+// (taken as wait_set_stalled_keys says) or a signal came; false when the
+// keys asked to give up the output.
+bool wait_for_output(int fd, int max_ms);
+
 // Sleeps ms on the monotonic clock (an installed clock lets its own time
 // pass) whatever waits to be read on the keyboard or the line, so bytes
 // nobody reads cannot make it spin; a request to end cuts it short.
@@ -62,6 +72,7 @@ struct WaitState {
     bool hangup_signal_was_callers = false;
     // A keyboard descriptor other than the console's that hung up.
     int dropped_keyboard_fd = -1;
+    bool (*stalled_keys)() = nullptr;
     bool operator==(const WaitState&) const = default;
 };
 

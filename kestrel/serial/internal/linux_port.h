@@ -31,6 +31,9 @@ struct TransmitBuffer {
     // wait (and at first) the next test asks.
     int calls_since_asked = 0;
     bool ask_line_next = true;
+    // Being handed to the line: a flush meanwhile (a sysop key acting in
+    // the wait for the line) leaves it to the one under way.
+    bool flushing = false;
     bool operator==(const TransmitBuffer&) const = default;
 };
 

@@ -15,4 +15,10 @@ void idle_until(double deadline);
 
 constexpr double NO_DEADLINE = std::numeric_limits<double>::infinity();
 
+// The sysop's keys while the caller's line takes no output, for the wait for
+// it: Alt-H, Alt-U, Alt-D and Alt-S act at once; Alt-C waits until the caller
+// reads again, saying so on the status line; other keys wait for the door.
+// Inside a chat, true once the sysop's ESC waits: the output gives up.
+bool take_keys_while_output_waits();
+
 } // namespace kestrel
