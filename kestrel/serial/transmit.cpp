@@ -220,10 +220,12 @@ bool line_error_is_retry(int error)
 Flushed transmit_flush(LinuxDriverState& driver)
 {
     TransmitBuffer& transmit = driver.port.transmit;
-    // A sysop key acting inside the wait for the line (Alt-H's hang-up and
-    // its pauses) finds the buffer being handed over already.
-    if (transmit.used == 0 || transmit.flushing)
+    if (transmit.used == 0)
         return {};
+    // A sysop key acting inside the wait for the line (Alt-H's hang-up and
+    // its pauses) finds the buffer being handed over already: no room yet.
+    if (transmit.flushing)
+        return {GAVE_UP, false};
     const FlushUnderWay under_way(transmit);
     std::string_view unsent(transmit.bytes.data(), transmit.used);
     const Flushed flushed = send_to_line(driver, unsent);
