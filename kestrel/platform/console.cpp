@@ -482,12 +482,13 @@ void console_run_is_local()
 void console_meet_caller_line(int in_fd, int out_fd)
 {
     const bool held = std::exchange(console.held, false);
-    if (in_fd != STDIN_FILENO && out_fd != STDOUT_FILENO)
-        process_set_stderr_is_line(false);
+    const std::vector<dev_t> line = devices_of_descriptors({in_fd, out_fd});
+    process_set_stderr_is_line(in_fd == STDIN_FILENO || out_fd == STDOUT_FILENO ||
+                               among(terminal_device(STDERR_FILENO), line));
     const std::vector<dev_t> candidate =
         console.mirror.open ? devices_of_descriptors({console.mirror.terminal.input_fd})
                             : chosen_devices();
-    if (shares_a_device(candidate, devices_of_descriptors({in_fd, out_fd}))) {
+    if (shares_a_device(candidate, line)) {
         if (!console.chose_stdio)
             console.refusal = "KESTREL_CONSOLE=" + console.named +
                               " is the caller's line, so the run has no console";

@@ -154,15 +154,8 @@ void keyboard_offer_keys(bool (*take)(const std::string& key))
 
 std::string keyboard_peek_key()
 {
-    if (keyboard.keys.empty()) {
-        if (keyboard.driver != nullptr) {
-            std::string key = keyboard.driver->read_key();
-            if (!key.empty())
-                keyboard.keys.push_back(std::move(key));
-        } else {
-            read_waiting_keys();
-        }
-    }
+    if (keyboard.keys.empty())
+        read_waiting_keys();
     return keyboard.keys.empty() ? std::string() : keyboard.keys.front();
 }
 

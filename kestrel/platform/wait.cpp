@@ -62,8 +62,8 @@ struct KeyboardFound {
     bool input = false;
 };
 
-// A poll that blocked and then found input found it as it came; one that
-// found none, or blocked, looked until it returned.
+// A poll that found no keyboard input looked at the keyboard until it
+// returned; one that blocked first found the input as it came, so it too.
 constexpr double BLOCKED_SECONDS = 0.001;
 
 // Polls the keyboard and the line for up to max_ms, waking for a signal too,
