@@ -261,7 +261,9 @@ std::string file_read_line(FileHandle handle)
     OpenFile& file = file_opened(handle);
     if (file_text_at_end(file))
         raise_runtime_error(ERR_INPUT_PAST_END);
-    std::string line = take_until(file, file_is_line_end);
+    // A lambda, not the function's address, so the test of every byte is
+    // inlined.
+    std::string line = take_until(file, [](char c) { return file_is_line_end(c); });
     file_take_line_end(file);
     return line;
 }

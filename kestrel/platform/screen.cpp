@@ -113,9 +113,12 @@ void write_byte(unsigned char byte)
     }
 }
 
+// BEL, BS, TAB, LF and CR, all below 14: one comparison for most bytes.
 bool moves_the_cursor(char byte)
 {
-    return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' || byte == '\t';
+    const auto code = static_cast<unsigned char>(byte);
+    return code <= '\r' &&
+           (code == '\r' || code == '\n' || code == '\b' || code == '\a' || code == '\t');
 }
 
 // The bytes from `at` that are cells of the cursor's row: up to a control

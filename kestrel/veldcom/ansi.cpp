@@ -4,6 +4,7 @@
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/internal/ansi.h"
+#include "kestrel/veldcom/internal/numbers.h"
 #include "kestrel/veldcom/internal/output.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
@@ -26,9 +27,16 @@ std::string ansi_scroll_region(int top, int bottom)
 
 void door_locate(std::int16_t row, std::int16_t column)
 {
-    const std::string sequence = "\x1b[" + int_text(row) + ";" + int_text(column) + "H";
+    // ESC [ row ; column H, the numbers as int_text writes them, built in
+    // place.
+    char sequence[2 + 2 * LONG_TEXT_ROOM + 2] = {'\x1b', '['};
+    char* end = put_long_text(sequence + 2, row);
+    *end++ = ';';
+    end = put_long_text(end, column);
+    *end++ = 'H';
     // Sent whatever ansi_enabled says: callers locate only for ANSI callers.
-    write_caller_then_local(sequence, [row, column] { place_local_cursor(row, column); });
+    write_caller_then_local(std::string_view(sequence, static_cast<std::size_t>(end - sequence)),
+                            [row, column] { place_local_cursor(row, column); });
 }
 
 void door_cls()

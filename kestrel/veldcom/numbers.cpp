@@ -169,11 +169,17 @@ std::string int_text(std::int16_t value)
 
 std::string long_text(std::int32_t value)
 {
+    char text[LONG_TEXT_ROOM];
+    return std::string(text, put_long_text(text, value));
+}
+
+char* put_long_text(char* at, std::int32_t value)
+{
     // The signed text without its sign position (a negative number's minus
-    // included).
-    char text[12];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(value < 0 ? text + 1 : text, end);
+    // included): the magnitude's digits.
+    const auto magnitude =
+        static_cast<std::uint32_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
+    return std::to_chars(at, at + LONG_TEXT_ROOM, magnitude).ptr;
 }
 
 } // namespace kestrel

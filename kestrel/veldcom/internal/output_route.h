@@ -5,6 +5,8 @@
 // caller's side is also where the caller's keys come from.
 #pragma once
 
+#include "kestrel/doormdm/door_context.h"
+
 namespace kestrel {
 
 enum class LocalSide { screen_model, cons_device };
@@ -15,6 +17,11 @@ struct OutputRoute {
     CallerSide caller;
 };
 
-OutputRoute output_route();
+// Inline: every write asks it.
+inline OutputRoute output_route()
+{
+    return {door.direct_local_output ? LocalSide::screen_model : LocalSide::cons_device,
+            door.local_mode ? CallerSide::none : CallerSide::line};
+}
 
 } // namespace kestrel
