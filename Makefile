@@ -72,15 +72,17 @@ fuzz: asan
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh $(ASAN_BUILD)
 
 # The figures of docs/performance.md: the whole door over pseudo-terminals
-# against cat, a busy board of 100 doors waiting at once, then the in-process
-# benchmarks. A build of its own, so the benchmarks never slow down `make check`.
+# against cat, a busy board of 500 doors waiting at once, the in-process
+# benchmarks, then every figure beside its goal (bench/goals.py; a missed goal
+# fails). A build of its own, so the benchmarks never slow down `make check`.
 bench:
 	@bench/check_tools.sh
 	cmake -S . -B $(BENCH_BUILD) -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target kestrel text_file_bench byte_cat idle_floor kestrel_micro_bench
-	python3 bench/run_bench.py --build $(BENCH_BUILD)
-	python3 bench/busy_board.py --build $(BENCH_BUILD)
+	python3 bench/run_bench.py --build $(BENCH_BUILD) --figures $(BENCH_BUILD)/figures.json
+	python3 bench/busy_board.py --build $(BENCH_BUILD) --doors 500 --figures $(BENCH_BUILD)/figures.json
 	$(BENCH_BUILD)/bench/kestrel_micro_bench
+	python3 bench/goals.py $(BENCH_BUILD)/figures.json
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 

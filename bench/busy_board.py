@@ -17,6 +17,7 @@ Reported:
   memory     private memory of each waiting door (Private_Clean +
              Private_Dirty of /proc/PID/smaps_rollup): median and largest
 Then every caller types a key and every door must end with status 0.
+With --figures FILE the figures are added to FILE, for bench/goals.py.
 """
 
 import argparse
@@ -26,11 +27,12 @@ import sys
 import tempfile
 import time
 
+from goals import goal_of, record
 from run_bench import PROMPT_END, Door, Pty, cpu_ns, fail, make_node, pump, wakeups
 
 TIMEOUT = 60.0
-CPU_GOAL_PERCENT = 2.0
-PRIVATE_GOAL_KB = 1024
+CPU_GOAL_PERCENT = goal_of("busy_percent")
+PRIVATE_GOAL_KB = goal_of("private_kb")
 
 
 def private_kb(pid):
@@ -101,6 +103,7 @@ def main():
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--doors", type=int, default=100)
     parser.add_argument("--wait-seconds", type=float, default=5.0)
+    parser.add_argument("--figures", help="JSON file the figures are added to (bench/goals.py)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="kestrel-busy-") as work_dir:
         node = make_node(args.source, work_dir, 38400, 115200)
@@ -113,7 +116,10 @@ def main():
               f"{m['seconds']:.2f} s = {m['percent']:.3f}% of one processor together, "
               f"{m['wakeups_per_s']:.0f} wake-ups/s  (goal: under {CPU_GOAL_PERCENT:g}%)")
         print(f"  private memory per waiting door: {m['private_median_kb']:.0f} KB median, "
-              f"{m['private_max_kb']} KB largest  (goal: under {PRIVATE_GOAL_KB} KB)")
+              f"{m['private_max_kb']} KB largest  (goal: at most {PRIVATE_GOAL_KB} KB)")
+        if args.figures:
+            record(args.figures, private_kb=m["private_median_kb"], busy_percent=m["percent"],
+                   busy_doors=args.doors)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,12 @@ Reported in one run:
   memory     peak resident set of a whole run (/usr/bin/time -v)
   text file  show_text_file of a 256 KiB ANSI file to the caller's pty and
              socket
-  callgrind  instructions of one page run (valgrind --tool=callgrind)
+  callgrind  instructions of one page run (valgrind --tool=callgrind), and
+             those inside remote_send per byte the caller received
+  hang-up    time from the caller hanging up at the key prompt to the
+             door's exit
+  size       the door's size stripped
+With --figures FILE the figures go into FILE too, for bench/goals.py.
 """
 
 import argparse
@@ -41,6 +46,8 @@ import termios
 import time
 import tty
 
+from goals import goal_of, record
+
 # The key prompt ends the page: its text, then its closing colours and "=-".
 PROMPT_END = re.compile(rb"SLAP THAT KEY.{0,40}?=-", re.DOTALL)
 # 8N1: a start bit, 8 data bits, a stop bit.
@@ -50,13 +57,17 @@ TEXT_FILE_BYTES = 256 * 1024
 TIMEOUT = 30.0
 # The door's wait once passed every 10 ms; idle_floor shows what that cost.
 OLD_WAIT_PASS_MS = 10
-# The goals, printed beside each figure.
-PAGE_RATIO_GOAL = 2.0
-PAGE_WRITES_GOAL = 2
-TEXT_FILE_GOAL = 500
-WAKEUPS_GOAL = 3
-WAIT_PERCENT_GOAL = 0.05
-MEMORY_GOAL_MB = 8
+# The goals (bench/goals.py), printed beside each figure.
+PAGE_RATIO_GOAL = goal_of("page_ratio")
+PAGE_WRITES_GOAL = goal_of("page_writes")
+TEXT_FILE_GOAL = goal_of("text_file_pty")
+WAKEUPS_GOAL = goal_of("wait_wakeups_per_s")
+WAIT_PERCENT_GOAL = goal_of("wait_percent")
+MEMORY_GOAL_MB = goal_of("rss_mb")
+HANG_UP_RUNS = 11
+# Every byte to the caller goes through remote_send, a run at a time; callgrind
+# sees the run (remote_send itself only passes it on).
+OUTPUT_PATH = "kestrel::remote_send_run*"
 
 
 def fail(message):
@@ -235,6 +246,7 @@ class Door:
         if not typed:
             os.write(caller.master, b"x")
         drain_until_exit(process, ptys)
+        self.last_caller_bytes = len(caller.received)
         for p in ptys:
             p.close()
         return seconds, first_byte, page
@@ -428,11 +440,13 @@ def measure_text_file(door, work_dir, kind):
 
 
 def measure_instructions(door, work_dir):
-    """Instructions of the whole process and of main alone; the key is
-    waiting when the prompt comes, and no console repaints on a timer, so
-    the count does not follow the machine's speed."""
+    """Instructions of the whole process, of main alone and of the output
+    path (remote_send and all it calls); the key is waiting when the prompt
+    comes, and no console repaints on a timer, so the count does not follow
+    the machine's speed."""
     counts = {}
-    for label, extra in (("total", []), ("main", ["--toggle-collect=main"])):
+    for label, extra in (("total", []), ("main", ["--toggle-collect=main"]),
+                         ("output", [f"--toggle-collect={OUTPUT_PATH}"])):
         out = os.path.join(work_dir, f"callgrind-{label}.out")
         log = os.path.join(work_dir, f"callgrind-{label}.log")
         prefix = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", f"--log-file={log}"] + extra
@@ -442,7 +456,48 @@ def measure_instructions(door, work_dir):
         if not found:
             fail(f"callgrind reported no count (see {log})")
         counts[label] = int(found.group(1))
+        if label == "output":
+            counts["output_bytes"] = door.last_caller_bytes
     return counts
+
+
+def hang_up_ms(process, caller):
+    """Closes the caller's end and times the process's exit."""
+    time.sleep(0.1)  # into the wait
+    start = time.perf_counter()
+    os.close(caller.master)
+    process.wait(timeout=TIMEOUT)
+    seconds = time.perf_counter() - start
+    os.close(caller.slave)
+    return seconds * 1000
+
+
+def measure_hang_up(door):
+    """Milliseconds from the caller hanging up (the pty's master closed)
+    while the door waits at its key prompt to the door's exit, and the same
+    for cat reading a pty, in turns: the kernel's ending of a process is in
+    both. The door must end with status 0, as on any lost carrier."""
+    times = {"door": [], "cat": []}
+    for _ in range(HANG_UP_RUNS):
+        caller = Pty()
+        process = door.start([door.kestrel, "CHAIN.TXT"], caller)
+        if not pump([caller], lambda: PROMPT_END.search(caller.received) is not None):
+            process.kill()
+            fail("the page did not reach the caller")
+        times["door"].append(hang_up_ms(process, caller))
+        if process.returncode != 0:
+            fail(f"the door ended with status {process.returncode} on a hang-up")
+        caller = Pty()
+        process = subprocess.Popen(["cat"], stdin=caller.slave, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        times["cat"].append(hang_up_ms(process, caller))
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def stripped_kb(door, work_dir):
+    stripped = os.path.join(work_dir, "kestrel-stripped")
+    subprocess.run(["strip", "-o", stripped, door.kestrel], check=True)
+    return os.path.getsize(stripped) / 1024
 
 
 def machine():
@@ -452,9 +507,10 @@ def machine():
             "kernel": os.uname().release}
 
 
-def print_text_file_figures(door, work_dir):
+def print_text_file_figures(door, work_dir, figures):
     for kind in ("pty", "socket"):
         text = measure_text_file(door, work_dir, kind)
+        figures[f"text_file_{kind}"] = text["line_multiple"]
         print(f"show_text_file to a {kind}, {text['file_bytes']} byte ANSI file: {text['caller_bytes']} bytes "
               f"to the caller in {text['stream_s'] * 1000:.1f} ms (the call: {text['call_s'] * 1000:.1f} ms) = "
               f"{text['bytes_per_s']:,.0f} bytes/s = {text['line_multiple']:.1f} x 115,200 bit/s  "
@@ -470,18 +526,29 @@ def main():
     parser.add_argument("--caller-rate", type=int, default=38400)
     parser.add_argument("--port-rate", type=int, default=115200)
     parser.add_argument("--text-file-only", action="store_true", help="only show_text_file's figures")
+    parser.add_argument("--figures", help="JSON file the figures are written to (bench/goals.py)")
     args = parser.parse_args()
+    figures = {"load_average": os.getloadavg()[0]}
+    try:
+        measure_all(args, figures)
+    finally:
+        if args.figures:
+            if os.path.exists(args.figures):
+                os.remove(args.figures)
+            record(args.figures, **figures)
 
+
+def measure_all(args, figures):
     with tempfile.TemporaryDirectory(prefix="kestrel-bench-") as work_dir:
         node = make_node(args.source, work_dir, args.caller_rate, args.port_rate)
         door = Door(os.path.abspath(args.build), node)
         m = machine()
         print(f"machine: {m['cpu']}, {m['nproc']} processors, Linux {m['kernel']}, "
-              f"load average {os.getloadavg()[0]:.2f}")
+              f"load average {figures['load_average']:.2f}")
         print(f"line: caller {args.caller_rate}, port {args.port_rate}, COM2 on a pty; sysop console on a pty")
 
         if args.text_file_only:
-            print_text_file_figures(door, work_dir)
+            print_text_file_figures(door, work_dir, figures)
             return
         page = measure_page(door, work_dir, args.runs)
 
@@ -500,15 +567,20 @@ def main():
         print(f"                  cat /dev/null     {line('cat_start')}")
         print(f"  kestrel starts {start_up:.2f} ms slower than cat; its page comes "
               f"{page['door']['median'] - page['cat']['median']:.2f} ms after cat's")
+        figures["page_ratio"] = page["ratio"]
 
         calls = measure_syscalls(door, work_dir)
         top = sorted(calls["calls"].items(), key=lambda item: -item[1])[:6]
         print(f"system calls (strace): the page reaches the line in {calls['page_writes']} write(s)  "
               f"(goal: at most {PAGE_WRITES_GOAL}); {calls['total']} in the whole run "
               f"({', '.join(f'{name} {count}' for name, count in top)})")
+        figures.update(page_writes=calls["page_writes"], system_calls=calls["total"])
 
+        figures.update(wait_wakeups_per_s=0.0, wait_percent=0.0)
         for kind in LINE_KINDS:
             wait = measure_wait(door, args.wait_seconds, kind)
+            figures["wait_wakeups_per_s"] = max(figures["wait_wakeups_per_s"], wait["wakeups_per_s"])
+            figures["wait_percent"] = max(figures["wait_percent"], wait["percent"])
             print(f"waiting for a key on {kind}: {wait['cpu_ms']:.2f} ms of processor in {wait['seconds']:.2f} s = "
                   f"{wait['percent']:.4f}% of one processor, {wait['wakeups_per_s']:.1f} wake-ups/s  "
                   f"(goal: under {WAIT_PERCENT_GOAL:g}%, at most {WAKEUPS_GOAL}/s)")
@@ -518,13 +590,27 @@ def main():
 
         memory = measure_memory(door, work_dir)
         print(f"peak resident memory of a run: {memory['peak_kb']} KB = {memory['peak_kb'] / 1024:.2f} MB  "
-              f"(goal: under {MEMORY_GOAL_MB} MB)")
+              f"(goal: at most {MEMORY_GOAL_MB} MB)")
+        figures["rss_mb"] = memory["peak_kb"] / 1024
 
-        print_text_file_figures(door, work_dir)
+        print_text_file_figures(door, work_dir, figures)
 
         counts = measure_instructions(door, work_dir)
+        per_byte = counts["output"] / counts["output_bytes"]
         print(f"instructions per page run (callgrind): {counts['total']:,} in all, "
-              f"{counts['main']:,} inside main")
+              f"{counts['main']:,} inside main; {counts['output']:,} in the output path (remote_send) for the "
+              f"{counts['output_bytes']:,} bytes the caller received = {per_byte:.1f} a byte")
+        figures.update(instructions=counts["total"], output_instructions_per_byte=per_byte)
+
+        hang_up = measure_hang_up(door)
+        beyond = hang_up["door"] - hang_up["cat"]
+        print(f"hang-up at the key prompt to the exit: {hang_up['door']:.2f} ms median of {HANG_UP_RUNS}; "
+              f"cat reading a pty {hang_up['cat']:.2f} ms; the door's own {beyond:.2f} ms")
+        figures["hang_up_to_exit_ms"] = beyond
+
+        size_kb = stripped_kb(door, work_dir)
+        print(f"kestrel stripped: {size_kb:,.0f} KB")
+        figures["stripped_kb"] = size_kb
 
 
 if __name__ == "__main__":
