@@ -79,7 +79,17 @@ TEST_P(ChatEndToEnd, BothWaysThenTheCallersScreenAsBefore)
     CallerTerminal chat(GetParam().charset);
     chat.feed(door.caller_received());
     door.send_console("\x1b");
-    pump(door, 0.5);
+    // The caller's screen is repainted from the model: done once the cursor
+    // is back where it was (a loaded machine takes longer than a moment).
+    for (int look = 0; look < 50; ++look) {
+        pump(door, 0.1);
+        CallerTerminal so_far(GetParam().charset);
+        so_far.feed(door.caller_received());
+        if (so_far.cursor_row() == before.cursor_row() &&
+            so_far.cursor_column() == before.cursor_column())
+            break;
+    }
+    pump(door, 0.2);
 
     CallerTerminal after(GetParam().charset);
     after.feed(door.caller_received());
