@@ -330,6 +330,43 @@ TEST_F(KestrelRunFixture, TheExampleDoorsFindTheirOwnArgumentWhereverTheLineStan
     }
 }
 
+// The sysop guide's WWIV 5 chains, as written, under kestrel-run playing
+// WWIV 5: its chain.txt and WWIV_INSTANCE, the chain run through bash -c,
+// %C the drop file and %H the socket kestrel-run hands over on descriptor 3.
+TEST_F(KestrelRunFixture, TheGuidesWwiv5ChainsRunAsWritten)
+{
+    const std::string guide = read_file(fs::path(KESTREL_SOURCE_DIR) / "docs" / "sysop-guide.md");
+    write_page_node_files(scratch.path());
+    const fs::path bin = scratch.path() / "bin";
+    fs::create_directories(bin);
+    fs::create_symlink(KESTREL_BINARY, bin / "kestrel");
+    const std::pair<const char*, const char*> chains[] = {
+        {"stdio", "cd /opt/wwiv/doors/kestrel && KESTREL_LINE=stdio exec kestrel %C"},
+        {"telnet", "cd /opt/wwiv/doors/kestrel && KESTREL_LINE=telnet:%H exec kestrel %C"},
+        {"socket", "cd /opt/wwiv/doors/kestrel && KESTREL_LINE=fd:%H exec kestrel %C"},
+    };
+    for (const auto& [line, chain] : chains) {
+        SCOPED_TRACE(chain);
+        EXPECT_NE(guide.find(chain), std::string::npos) << "not in the guide as written";
+        fs::remove_all(node());
+        std::string command = chain;
+        command.replace(command.find("/opt/wwiv/doors/kestrel"), 23, scratch.path().string());
+        command.replace(command.find("%C"), 2, "{drop}");
+        if (const std::size_t handle = command.find("%H"); handle != std::string::npos)
+            command.replace(handle, 2, "3");
+        command = "PATH=" + bin.string() + ":$PATH; " + command;
+        write_file(scratch.path() / "script.txt",
+                   script_for(run_case(TestDoor::statistics, "wwiv", line)));
+        DoorProcess kestrel_run =
+            start({"--board", "wwiv", "--line", line, "--user", USER, "--alias", ALIAS,
+                   "--networks", "data/NETWORKS.DAT", "--script", "script.txt", "--screen",
+                   "screen.txt", "--timeout", "40"},
+                  {"/bin/bash", "-c", command});
+        ASSERT_EQ(kestrel_run.wait_exit(50), 0) << kestrel_run.output();
+        EXPECT_EQ(read_file(scratch.path() / "screen.txt"), expected_statistics_page(node()));
+    }
+}
+
 // A run that does not go as its script says: kestrel-run's own status, the
 // step and what it expected, the caller's screen, and the door ended.
 struct FailureCase {
@@ -603,13 +640,25 @@ struct StatusCase {
 const StatusCase STATUS_CASES[] = {
     {"Version", {"--version"}, {}, 0, "kestrel-run " KESTREL_VERSION "\n"},
     {"TheDoorsOwnStatusWhenItEndedByItself", {"--keys", "x"}, {"/bin/false"}, 1, ""},
-    {"TimeoutForEverRefused", {"--timeout", "inf"}, {"/bin/true"}, 2,
+    {"TimeoutForEverRefused",
+     {"--timeout", "inf"},
+     {"/bin/true"},
+     2,
      "bad value for --timeout: inf"},
-    {"TimeoutPastADayRefused", {"--timeout", "9.3e9"}, {"/bin/true"}, 2,
+    {"TimeoutPastADayRefused",
+     {"--timeout", "9.3e9"},
+     {"/bin/true"},
+     2,
      "bad value for --timeout: 9.3e9"},
-    {"SleepForEverRefused", {"--script", "forever.txt"}, {"/bin/true"}, 2,
+    {"SleepForEverRefused",
+     {"--script", "forever.txt"},
+     {"/bin/true"},
+     2,
      "forever.txt: line 1: sleep needs SECONDS (0 to 86400)"},
-    {"CastOnAFifoNotWaitedFor", {"--cast", "fifo", "--script", "/dev/null"}, {"/bin/true"}, 126,
+    {"CastOnAFifoNotWaitedFor",
+     {"--cast", "fifo", "--script", "/dev/null"},
+     {"/bin/true"},
+     126,
      "cannot write fifo: not a regular file"},
 };
 
@@ -629,8 +678,7 @@ TEST_P(KestrelRunStatusTest, SaysWhatHappened)
     EXPECT_NE(kestrel_run.output().find(c.said), std::string::npos) << kestrel_run.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, KestrelRunStatusTest, ::testing::ValuesIn(STATUS_CASES),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(Runs, KestrelRunStatusTest, ::testing::ValuesIn(STATUS_CASES), CaseName{});
 
 using KestrelRunEdgeTest = KestrelRunFixture;
 
@@ -668,8 +716,8 @@ TEST_F(KestrelRunEdgeTest, ALookAfterTypingWaitsForTheEcho)
 // What the door started and left running ends with the call.
 TEST_F(KestrelRunEdgeTest, TheDoorsChildrenEndWithIt)
 {
-    DoorProcess kestrel_run = start({"--script", "/dev/null"},
-                                    {"/bin/sh", "-c", "sleep 60 & echo $! > child", "sh"});
+    DoorProcess kestrel_run =
+        start({"--script", "/dev/null"}, {"/bin/sh", "-c", "sleep 60 & echo $! > child", "sh"});
     EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
     // A killed process takes a moment to die and be reaped by whoever
     // inherited it: gone or a zombie within a second.
