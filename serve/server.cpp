@@ -715,9 +715,12 @@ void handle_socket(Server& server, Call& call, short revents)
         call.caller_gone = true;
     }
     const bool handed_down = call.door && call.door->line != DoorLineKind::stdio;
-    if (call.stage == Stage::in_door && handed_down && (revents & POLLRDHUP) != 0) {
-        call.caller_gone = true;
-        hang_up_door(server, call, "caller hung up");
+    if (call.stage == Stage::in_door && handed_down) {
+        // The door's socket now: watched for the hang-up, never read here.
+        if ((revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            call.caller_gone = true;
+            hang_up_door(server, call, "caller hung up");
+        }
         return;
     }
     if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0)
@@ -748,7 +751,11 @@ void serve_once(Server& server)
     for (std::size_t i = 0; i < server.listeners.size(); ++i)
         watch(server.listeners[i].fd, POLLIN, {Watch::listener, i});
     for (Call& call : server.calls) {
-        watch(call.socket, socket_events(call), {Watch::socket, 0, &call});
+        // A socket that has hung up, with nothing more to send, would only
+        // report its hang-up again and again: it is left out of the poll.
+        const short events = socket_events(call);
+        const bool done = events == 0 && (call.caller_gone || call.hung_up);
+        watch(done ? -1 : call.socket, events, {Watch::socket, 0, &call});
         if (!call.running)
             continue;
         if (call.running->pty >= 0) {

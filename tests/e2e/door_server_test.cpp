@@ -675,12 +675,17 @@ TEST(DoorServer, SigtermHangsUpEveryCallerAndExitsZero)
     ASSERT_TRUE(pty_caller->sees("What should we call you?"));
     ASSERT_TRUE(deaf.sees("\0"s));
     const auto start = Clock::now();
+    const double before = server_processor_seconds(board.pid());
     kill(board.pid(), SIGTERM);
     EXPECT_TRUE(socket_caller->ends(2s));
     EXPECT_TRUE(pty_caller->ends(2s));
     // New callers are no longer taken.
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(RawConnection(board.rlogin_port()).connected());
+    // While the deaf door has its time, the hung-up sockets cost nothing.
+    std::this_thread::sleep_for(1s);
+    const double used = server_processor_seconds(board.pid()) - before;
+    EXPECT_LT(used, 0.1) << "the server used " << used << " s while it waited";
     EXPECT_EQ(board.stop(), 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_LT(seconds, 4.0);
