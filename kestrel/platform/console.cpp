@@ -428,8 +428,7 @@ void console_open(ConsoleChoice choice, const std::vector<std::string>& possible
     // daemon's on a socket; any terminal may be the device a line names.
     console.held = (console.chose_stdio && (stdio_line || socket_line)) ||
                    shares_a_device(chosen_devices(), devices_of_lines(possible_lines));
-    if (stdio_line ||
-        among(terminal_device(STDERR_FILENO), devices_of_lines(possible_lines)))
+    if (stdio_line || among(terminal_device(STDERR_FILENO), devices_of_lines(possible_lines)))
         process_set_stderr_is_line(true);
     if (!console.held)
         open_chosen();

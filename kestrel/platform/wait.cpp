@@ -225,8 +225,8 @@ bool wait_for_output(int fd, int max_ms)
             std::ceil(std::max(next_read - clock_monotonic(), 0.0) * 1000.0 - ROUNDING_MS));
         max_ms = max_ms == IDLE_UNTIL_WOKEN ? due_ms : std::min(max_ms, due_ms);
     }
-    const bool keys = poll_descriptors(LineWatch::hang_up, max_ms, fd).input ||
-                      clock_monotonic() >= next_read;
+    const bool keys =
+        poll_descriptors(LineWatch::hang_up, max_ms, fd).input || clock_monotonic() >= next_read;
     return !(keys && waiting.stalled_keys != nullptr && waiting.stalled_keys());
 }
 

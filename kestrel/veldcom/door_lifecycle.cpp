@@ -12,8 +12,8 @@
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/door_end.h"
 #include "kestrel/veldcom/error_log.h"
-#include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/internal/door_lifecycle.h"
+#include "kestrel/veldcom/internal/error_log.h"
 #include "kestrel/veldcom/internal/keys.h"
 #include "kestrel/veldcom/keys.h"
 

@@ -3,8 +3,8 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/clock.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/keyboard.h"
 #include "kestrel/platform/internal/wait.h"
 #include "kestrel/serial/internal/serial.h"

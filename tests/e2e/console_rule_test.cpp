@@ -88,8 +88,7 @@ TEST_F(ConsoleRuleEndToEnd, TheCallersOwnTerminalIsNoConsole)
         }
         // The console named the caller's terminal: refused, and the log says so.
         ASSERT_TRUE(std::filesystem::exists(log));
-        EXPECT_NE(read_file(log).find(route[1].second + " is the caller's line"),
-                  std::string::npos)
+        EXPECT_NE(read_file(log).find(route[1].second + " is the caller's line"), std::string::npos)
             << read_file(log);
     }
 }
@@ -100,7 +99,8 @@ TEST_F(ConsoleRuleEndToEnd, TheCallersOwnTerminalIsNoConsole)
 TEST_F(ConsoleRuleEndToEnd, ALocalRunIsTheSysopsWhateverLineIsNamed)
 {
     write_chain(true);
-    for (const char* line : {"telnet:0", "fd:0", "fd:1", "stdio", "tcp:127.0.0.1:9", "/dev/ttyS0"}) {
+    for (const char* line :
+         {"telnet:0", "fd:0", "fd:1", "stdio", "tcp:127.0.0.1:9", "/dev/ttyS0"}) {
         SCOPED_TRACE(line);
         DoorProcess door(on_own_terminal({{"KESTREL_LINE", line}}));
         // The mirror paints the cells that changed: the blank stays blank.

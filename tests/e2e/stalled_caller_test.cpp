@@ -24,7 +24,8 @@ namespace {
 using kestrel::PrintTo;
 using Clock = std::chrono::steady_clock;
 
-const char* const ALT_C = "\x1b" "c";
+const char* const ALT_C = "\x1b"
+                          "c";
 const char* const ALT_H = "\x1bh";
 const char* const ALT_S = "\x1bs";
 const char* const ALT_U = "\x1bu";
@@ -34,8 +35,7 @@ constexpr double WITHIN_SECONDS = 1.0;
 // byte from on); the seconds it took, or a negative number when it never
 // came. The mirror paints the cells that changed only: a text is found
 // where its cells all changed.
-double seconds_until_console_shows(DoorProcess& door, const std::string& text,
-                                   std::size_t from = 0)
+double seconds_until_console_shows(DoorProcess& door, const std::string& text, std::size_t from = 0)
 {
     const auto start = Clock::now();
     while (door.console_received().find(text, from) == std::string::npos) {

@@ -1,7 +1,7 @@
 #include "support/door_process.h"
 
-#include "kestrel/platform/internal/glyphs.h"
 #include "board/board_side.h"
+#include "kestrel/platform/internal/glyphs.h"
 
 #include <gtest/gtest.h>
 
