@@ -131,7 +131,7 @@ struct DoorLine {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct DoorStart {
-    std::vector<std::string> command; // the program (looked up on PATH) and its arguments
+    std::vector<std::string> command;     // the program (looked up on PATH) and its arguments
     std::vector<std::string> environment; // NAME=VALUE, the door's whole environment
     std::optional<std::filesystem::path> directory; // where it runs (default: here)
     DoorLine line;
@@ -142,11 +142,11 @@ struct DoorStart {
 constexpr std::size_t DOOR_OUTPUT_KEPT = 64 * 1024;
 
 struct DoorChild {
-    pid_t pid = -1; // also the door's process group
-    int output = -1; // the read end of the door's standard output and error
-    std::string output_text;          // its last DOOR_OUTPUT_KEPT bytes or so
-    std::size_t output_left_out = 0;  // bytes before them
-    bool exited = false; // it has ended (its process group may live on)
+    pid_t pid = -1;                  // also the door's process group
+    int output = -1;                 // the read end of the door's standard output and error
+    std::string output_text;         // its last DOOR_OUTPUT_KEPT bytes or so
+    std::size_t output_left_out = 0; // bytes before them
+    bool exited = false;             // it has ended (its process group may live on)
     bool reaped = false;
     int status = 0;      // the exit status, or 128 + the signal that ended it
     std::string failure; // why it could not be started

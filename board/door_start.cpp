@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kestrel {
 
 namespace {
@@ -99,7 +97,7 @@ std::vector<std::string> door_environment(const Environment& settings)
     }
     for (const auto& [name, value] : settings) {
         if (!value.empty())
-            environment.push_back(name + "=" + value);
+            environment.emplace_back(name).append("=").append(value);
     }
     return environment;
 }

@@ -70,9 +70,9 @@ struct Caller {
     DoorChild door;
     Screen screen;
     TelnetClient telnet;
-    std::optional<PtyPair> console;     // the door's sysop console, when played
-    std::unique_ptr<Screen> sysop;      // its screen
-    Recordings recordings;              // the first caller's only
+    std::optional<PtyPair> console; // the door's sysop console, when played
+    std::unique_ptr<Screen> sysop;  // its screen
+    Recordings recordings;          // the first caller's only
     Clock::time_point last_key = Clock::now();
     char relay_last = 0; // the last byte the board's relay passed to the caller
     bool hung_up = false;
@@ -170,8 +170,7 @@ void size_as_a_pc_screen(int fd)
 
 // The caller's node, line and console; throws std::runtime_error (a
 // BoardRefusal for the node folder) when one cannot be had.
-void prepare_caller(Caller& caller, const RunOptions& options, const Script& script,
-                    int callers)
+void prepare_caller(Caller& caller, const RunOptions& options, const Script& script, int callers)
 {
     if (caller.number == 1)
         open_recordings(caller.recordings, options.bytes, options.cast,
@@ -237,8 +236,6 @@ std::string relayed_to_caller(Caller& caller, Quirks quirks, std::string_view by
 constexpr unsigned char IAC = 0xFF;
 constexpr unsigned char SB = 0xFA;
 constexpr unsigned char SE = 0xF0;
-constexpr unsigned char WILL = 0xFB;
-constexpr unsigned char DONT = 0xFE;
 
 // WWIV 5's relay takes a telnet client's commands out of the caller's keys,
 // and with a two-byte command (IAC NOP, IAC AYT ...) the byte after it too.
@@ -254,12 +251,10 @@ std::string wwiv5_relayed_keys(std::string_view keys)
         const auto command = static_cast<unsigned char>(keys[++i]);
         if (command == IAC)
             relayed.push_back(keys[i]);
-        else if (command >= WILL && command <= DONT)
-            ++i; // and its option
         else if (command == SB)
             i = std::min(keys.size(), keys.find(std::string{char(IAC), char(SE)}, i)) + 1;
         else
-            ++i; // the byte after it is lost
+            ++i; // an option command's option, or the byte a two-byte command loses
     }
     return relayed;
 }

@@ -22,11 +22,9 @@ RecordFile open_record(const std::filesystem::path& path)
     // O_NONBLOCK: a FIFO put there since is not waited for either.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     std::string why;
-    if (fd < 0)
-        why = std::strerror(errno);
-    else if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fd >= 0 && fstat(fd, &status) == 0 && !S_ISREG(status.st_mode))
         why = "not a regular file";
-    else if (ftruncate(fd, 0) != 0)
+    else if (fd < 0 || ftruncate(fd, 0) != 0)
         why = std::strerror(errno);
     if (why.empty())
         return {path, fd, ""};

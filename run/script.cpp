@@ -15,18 +15,18 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 23> NAMED_KEYS = {{
-    {"backspace", "\x7f"}, {"enter", "\r"},      {"up", "\x1b[A"},     {"down", "\x1b[B"},
-    {"right", "\x1b[C"},   {"left", "\x1b[D"},   {"home", "\x1b[H"},   {"end", "\x1b[F"},
-    {"del", "\x1b[3~"},    {"bs", "\b"},         {"esc", "\x1b"},      {"f1", "\x1bOP"},
-    {"f2", "\x1bOQ"},      {"f3", "\x1bOR"},     {"f4", "\x1bOS"},     {"f5", "\x1b[15~"},
-    {"f6", "\x1b[17~"},    {"f7", "\x1b[18~"},   {"f8", "\x1b[19~"},   {"f9", "\x1b[20~"},
-    {"f10", "\x1b[21~"},   {"f11", "\x1b[23~"},  {"f12", "\x1b[24~"},
+    {"backspace", "\x7f"}, {"enter", "\r"},     {"up", "\x1b[A"},    {"down", "\x1b[B"},
+    {"right", "\x1b[C"},   {"left", "\x1b[D"},  {"home", "\x1b[H"},  {"end", "\x1b[F"},
+    {"del", "\x1b[3~"},    {"bs", "\b"},        {"esc", "\x1b"},     {"f1", "\x1bOP"},
+    {"f2", "\x1bOQ"},      {"f3", "\x1bOR"},    {"f4", "\x1bOS"},    {"f5", "\x1b[15~"},
+    {"f6", "\x1b[17~"},    {"f7", "\x1b[18~"},  {"f8", "\x1b[19~"},  {"f9", "\x1b[20~"},
+    {"f10", "\x1b[21~"},   {"f11", "\x1b[23~"}, {"f12", "\x1b[24~"},
 }};
 
 constexpr std::array<std::string_view, 16> PC_COLOURS = {
-    "black",    "blue",      "green",      "cyan",      "red",          "magenta",
-    "brown",    "grey",      "darkgrey",   "lightblue", "lightgreen",   "lightcyan",
-    "lightred", "lightmagenta", "yellow",  "white"};
+    "black",    "blue",         "green",    "cyan",      "red",        "magenta",
+    "brown",    "grey",         "darkgrey", "lightblue", "lightgreen", "lightcyan",
+    "lightred", "lightmagenta", "yellow",   "white"};
 
 constexpr int LAST_COLUMN = 80;
 
@@ -94,10 +94,11 @@ Argument text_argument(std::string_view rest, bool whole_line_allowed = true)
             return {std::nullopt, std::nullopt, {}, "a pattern needs its closing /"};
         const std::string source(rest.substr(1, end - 1));
         try {
-            return {source, std::regex(source, std::regex::ECMAScript), trimmed(rest.substr(end + 1)),
-                    ""};
+            return {source, std::regex(source, std::regex::ECMAScript),
+                    trimmed(rest.substr(end + 1)), ""};
         } catch (const std::regex_error& error) {
-            return {std::nullopt, std::nullopt, {}, "/" + source + "/ is no pattern: " + error.what()};
+            return {
+                std::nullopt, std::nullopt, {}, "/" + source + "/ is no pattern: " + error.what()};
         }
     }
     if (!rest.empty() && rest.front() == '"') {
@@ -225,9 +226,9 @@ Parsed row_step(Step& step, std::string_view word, std::string_view rest, StepKi
     const std::optional<int> row = row_value(row_word);
     const bool any = kind == StepKind::expect_not && row_word == "any";
     if (!row && !any)
-        return {std::nullopt, std::string(word) +
-                                  (kind == StepKind::expect_not ? " needs a ROW from 1 to 25 or any"
-                                                                : " needs a ROW from 1 to 25")};
+        return {std::nullopt, std::string(word) + (kind == StepKind::expect_not
+                                                       ? " needs a ROW from 1 to 25 or any"
+                                                       : " needs a ROW from 1 to 25")};
     step.kind = kind;
     step.row = row.value_or(0);
     const auto [after, error] = take_text(step, word, after_row, true);
@@ -413,8 +414,7 @@ Script parse_script(std::string_view text)
                 script.error = where + "the options need their closing quote";
                 return script;
             }
-            script.header_options.insert(script.header_options.end(), words->begin(),
-                                         words->end());
+            script.header_options.insert(script.header_options.end(), words->begin(), words->end());
             continue;
         }
         in_header = in_header && (line.empty() || line.front() == '#');

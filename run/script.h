@@ -78,7 +78,7 @@ struct Script {
     // "#: OPTIONS" lines at its top: kestrel-run's options for the script
     // (in a suite), split into words as a shell would without expansions.
     std::vector<std::string> header_options;
-    int callers = 1; // the most a step names (@N)
+    int callers = 1;    // the most a step names (@N)
     bool sysop = false; // a step on the sysop's side
     std::string error;  // empty when the script is well formed
 };

@@ -59,9 +59,9 @@ std::string difference(const std::string& expected, const std::string& got)
         const std::string b = i < have.size() ? have[i] : "";
         if (a == b)
             continue;
-        report += "    line " + std::to_string(i + 1) + ": expected \"" + a + "\"\n" +
-                  "    " + std::string(std::to_string(i + 1).size() + 5, ' ') + "  got \"" + b +
-                  "\"\n";
+        const std::string number = std::to_string(i + 1);
+        report.append("    line ").append(number).append(": expected \"").append(a).append("\"\n");
+        report.append(number.size() + 11, ' ').append("got \"").append(b).append("\"\n");
         ++shown;
     }
     return report;
@@ -212,7 +212,8 @@ int run_suite(const fs::path& directory, bool update)
     const NodeFolder scratch = open_node_folder(std::nullopt);
     int passed = 0;
     for (const fs::path& script : scripts)
-        passed += play_suite_script(fs::absolute(directory), script, update, scratch.directory) ? 1 : 0;
+        passed +=
+            play_suite_script(fs::absolute(directory), script, update, scratch.directory) ? 1 : 0;
     clear_node_folder(scratch);
     const int failed = static_cast<int>(scripts.size()) - passed;
     std::cout << passed << " passed, " << failed << " failed\n";

@@ -82,8 +82,8 @@ TEST(DoorStartTest, RunsInTheFolderItIsGivenAndSaysWhyItDidNot)
     EXPECT_EQ(door.output_text, (scratch.path() / "door").string() + "\n");
 
     DoorChild missing_folder = shell_door("true", scratch.path() / "none");
-    EXPECT_EQ(missing_folder.failure,
-              "cannot run in " + (scratch.path() / "none").string() + ": No such file or directory");
+    EXPECT_EQ(missing_folder.failure, "cannot run in " + (scratch.path() / "none").string() +
+                                          ": No such file or directory");
     DoorChild missing_program =
         start_door({{"kestrel-no-such-door"}, door_environment({}), std::nullopt, {}});
     EXPECT_EQ(missing_program.failure, "kestrel-no-such-door: No such file or directory");

@@ -28,7 +28,7 @@ protected:
 struct HostileCase {
     std::string name;
     std::function<void(const fs::path& node, const fs::path& outside)> plant;
-    std::string refused; // the path the refusal names, from the node folder
+    std::string refused;           // the path the refusal names, from the node folder
     std::vector<std::string> kept; // what was there, left as it was
 };
 
@@ -65,7 +65,8 @@ const HostileCase HOSTILE_CASES[] = {
      {"data/NETWORKS.DAT"}},
 };
 
-class HostileNodeFolder : public NodeFolderTest, public ::testing::WithParamInterface<HostileCase> {};
+class HostileNodeFolder : public NodeFolderTest,
+                          public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileNodeFolder, IsRefusedAndNothingOfItsOwnIsTouched)
 {
@@ -94,8 +95,7 @@ TEST_P(HostileNodeFolder, IsRefusedAndNothingOfItsOwnIsTouched)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plants, HostileNodeFolder, ::testing::ValuesIn(HOSTILE_CASES),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(Plants, HostileNodeFolder, ::testing::ValuesIn(HOSTILE_CASES), CaseName{});
 
 TEST_F(NodeFolderTest, ANodeFolderThatIsALinkIsRefused)
 {

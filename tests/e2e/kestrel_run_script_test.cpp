@@ -76,10 +76,10 @@ TEST_P(KestrelRunCallersTest, MeetAtAHoldPointInTheDoorsPause)
 {
     const MeetingCase& c = GetParam();
     write_file(scratch.path() / "meeting.txt", MEETING_SCRIPT);
-    DoorProcess kestrel_run = run({"--board", "wwiv", "--line", "stdio", "--node", "nodes",
-                                   "--keep", "--script", "meeting.txt", "--", "/bin/sh",
-                                   TWO_WRITE_WALL.string()},
-                                  {{"LOCKED", c.locked}});
+    DoorProcess kestrel_run =
+        run({"--board", "wwiv", "--line", "stdio", "--node", "nodes", "--keep", "--script",
+             "meeting.txt", "--", "/bin/sh", TWO_WRITE_WALL.string()},
+            {{"LOCKED", c.locked}});
     EXPECT_EQ(kestrel_run.wait_exit(30), c.status) << kestrel_run.output();
     for (const std::string& said : c.said)
         EXPECT_NE(kestrel_run.output().find(said), std::string::npos)
@@ -144,11 +144,12 @@ TEST_F(KestrelRunScriptTest, TheSysopsKeysAndScreen)
 // asked, naming what it wrote.
 TEST_F(KestrelRunScriptTest, ASuiteRunsEachScriptAgainstItsExpectedScreen)
 {
-    const std::string door = "#: --line socket -- /bin/sh -c \"printf 'Hello %s\\\\r\\\\n' $0 >&3\" ";
+    const std::string door =
+        "#: --line socket -- /bin/sh -c \"printf 'Hello %s\\\\r\\\\n' $0 >&3\" ";
     fs::create_directory(scratch.path() / "suite");
     write_file(scratch.path() / "suite/a.script", door + "one\nwait \"Hello one\"\n");
-    write_file(scratch.path() / "suite/a.screen", "Hello one\n" + std::string(24, '\n') +
-                                                      "cursor 2 1\n");
+    write_file(scratch.path() / "suite/a.screen",
+               "Hello one\n" + std::string(24, '\n') + "cursor 2 1\n");
     write_file(scratch.path() / "suite/b.script", door + "two\nwait \"Hello two\"\n");
     write_file(scratch.path() / "suite/b.screen", "Hello three\n");
     write_file(scratch.path() / "suite/c.script", door + "two\nwait \"Hello four\" 0.5\n");
@@ -160,9 +161,8 @@ TEST_F(KestrelRunScriptTest, ASuiteRunsEachScriptAgainstItsExpectedScreen)
           "    line 1: expected \"Hello three\"\n", "got \"Hello two\"\n",
           "FAIL c: kestrel-run ended with status 125\n",
           "the door ended before \"Hello four\" was on the screen", "1 passed, 2 failed\n"})
-        EXPECT_NE(first.output().find(said), std::string::npos)
-            << "no \"" << said << "\" in:\n"
-            << first.output();
+        EXPECT_NE(first.output().find(said), std::string::npos) << "no \"" << said << "\" in:\n"
+                                                                << first.output();
 
     fs::remove(scratch.path() / "suite/c.script");
     DoorProcess update = run({"--suite", "suite", "--update"});

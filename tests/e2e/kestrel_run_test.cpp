@@ -746,14 +746,26 @@ struct QuirksCase {
 
 const QuirksCase QUIRKS_CASES[] = {
     {"PlainStdioPassesCrLf", {}, "printf 'a\\r\\nb\\r\\n'; sleep 0.3", "", "a\r\nb\r\n"},
-    {"Wwiv5TurnsCrLfIntoCrCrLf", {"--quirks", "wwiv5"}, "printf 'a\\r\\nb\\r\\n'; sleep 0.3", "",
+    {"Wwiv5TurnsCrLfIntoCrCrLf",
+     {"--quirks", "wwiv5"},
+     "printf 'a\\r\\nb\\r\\n'; sleep 0.3",
+     "",
      "a\r\r\nb\r\r\n"},
-    {"EnigmaTurnsLfIntoCrLf", {"--quirks", "enigma"}, "printf 'a\\nb\\r\\n'; sleep 0.3", "",
+    {"EnigmaTurnsLfIntoCrLf",
+     {"--quirks", "enigma"},
+     "printf 'a\\nb\\r\\n'; sleep 0.3",
+     "",
      "a\r\nb\r\r\n"},
-    {"PlainStdioPassesATelnetCommand", {}, "printf ok; head -c 2 > got.txt", "\\xff\\xf1xyz",
+    {"PlainStdioPassesATelnetCommand",
+     {},
+     "printf ok; head -c 2 > got.txt",
+     "\\xff\\xf1xyz",
      "\xff\xf1"},
-    {"Wwiv5EatsTheByteAfterATwoByteCommand", {"--quirks", "wwiv5"},
-     "printf ok; head -c 2 > got.txt", "\\xff\\xf1xyz", "yz"},
+    {"Wwiv5EatsTheByteAfterATwoByteCommand",
+     {"--quirks", "wwiv5"},
+     "printf ok; head -c 2 > got.txt",
+     "\\xff\\xf1xyz",
+     "yz"},
 };
 
 class KestrelRunQuirksTest : public KestrelRunFixture,
@@ -764,8 +776,8 @@ TEST_P(KestrelRunQuirksTest, RelayAsTheBoardDoes)
     const QuirksCase& c = GetParam();
     write_file(scratch.path() / "script.txt",
                c.keys.empty() ? "" : "wait ok\ntype \"" + c.keys + "\"\n");
-    std::vector<std::string> options = {"--line", "stdio", "--script", "script.txt", "--bytes",
-                                        "call.bytes"};
+    std::vector<std::string> options = {"--line",     "stdio",   "--script",
+                                        "script.txt", "--bytes", "call.bytes"};
     options.insert(options.end(), c.quirks.begin(), c.quirks.end());
     DoorProcess kestrel_run = start(options, {"/bin/sh", "-c", "stty raw -echo; " + c.door, "sh"});
     EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
