@@ -148,33 +148,33 @@ bool is_listen_address(const std::string& text)
 
 void read_server(const toml::table& table, ServerConfig& config, Errors& errors)
 {
-    read_table(table, "[server]",
-               {{"user", [&](const toml::node& n) { read_text(n, "user", config.user, errors); }},
-                {"group",
-                 [&](const toml::node& n) { read_text(n, "group", config.group, errors); }},
-                {"state_folder",
-                 [&](const toml::node& n) {
-                     read_text(n, "state_folder", config.state_folder, errors);
-                     if (!config.state_folder.empty() && config.state_folder[0] != '/')
-                         add_error(errors, n, "state_folder must be an absolute path");
-                 }},
-                {"max_connections",
-                 [&](const toml::node& n) {
-                     read_number(n, "max_connections", 1, 10000, config.max_connections, errors);
-                 }},
-                {"max_per_address",
-                 [&](const toml::node& n) {
-                     read_number(n, "max_per_address", 1, 10000, config.max_per_address, errors);
-                 }},
-                {"login_seconds",
-                 [&](const toml::node& n) {
-                     read_number(n, "login_seconds", 5, 600, config.login_seconds, errors);
-                 }},
-                {"stop_seconds",
-                 [&](const toml::node& n) {
-                     read_number(n, "stop_seconds", 0, 600, config.stop_seconds, errors);
-                 }}},
-               errors);
+    read_table(
+        table, "[server]",
+        {{"user", [&](const toml::node& n) { read_text(n, "user", config.user, errors); }},
+         {"group", [&](const toml::node& n) { read_text(n, "group", config.group, errors); }},
+         {"state_folder",
+          [&](const toml::node& n) {
+              read_text(n, "state_folder", config.state_folder, errors);
+              if (!config.state_folder.empty() && config.state_folder[0] != '/')
+                  add_error(errors, n, "state_folder must be an absolute path");
+          }},
+         {"max_connections",
+          [&](const toml::node& n) {
+              read_number(n, "max_connections", 1, 10000, config.max_connections, errors);
+          }},
+         {"max_per_address",
+          [&](const toml::node& n) {
+              read_number(n, "max_per_address", 1, 10000, config.max_per_address, errors);
+          }},
+         {"login_seconds",
+          [&](const toml::node& n) {
+              read_number(n, "login_seconds", 5, 600, config.login_seconds, errors);
+          }},
+         {"stop_seconds",
+          [&](const toml::node& n) {
+              read_number(n, "stop_seconds", 0, 600, config.stop_seconds, errors);
+          }}},
+        errors);
 }
 
 void read_listener(const toml::table& table, ServerConfig& config, Errors& errors)
@@ -219,8 +219,7 @@ void read_board(const toml::table& table, ServerConfig& config, Errors& errors)
           [&](const toml::node& n) {
               read_text(n, "name", board.name, errors);
               if (!is_plain_name(board.name, 32))
-                  add_error(errors, n,
-                            "a board's name must be 1 to 32 letters, digits, - or _");
+                  add_error(errors, n, "a board's name must be 1 to 32 letters, digits, - or _");
           }},
          {"title", [&](const toml::node& n) { read_text(n, "title", board.title, errors); }},
          {"sysop", [&](const toml::node& n) { read_text(n, "sysop", board.sysop, errors); }},
@@ -292,10 +291,10 @@ void read_door(const toml::table& table, ServerConfig& config, Errors& errors)
          {"line",
           [&](const toml::node& n) {
               read_choice<DoorLineKind>(n, "line",
-                                    {{"socket", DoorLineKind::socket},
-                                     {"telnet", DoorLineKind::telnet},
-                                     {"stdio", DoorLineKind::stdio}},
-                                    door.line, errors);
+                                        {{"socket", DoorLineKind::socket},
+                                         {"telnet", DoorLineKind::telnet},
+                                         {"stdio", DoorLineKind::stdio}},
+                                        door.line, errors);
           }},
          {"folder",
           [&](const toml::node& n) {
@@ -313,11 +312,8 @@ void read_door(const toml::table& table, ServerConfig& config, Errors& errors)
          {"minutes",
           [&](const toml::node& n) { read_number(n, "minutes", 1, 1440, door.minutes, errors); }},
          {"security",
-          [&](const toml::node& n) {
-              read_number(n, "security", 0, 255, door.security, errors);
-          }},
-         {"rows",
-          [&](const toml::node& n) { read_number(n, "rows", 10, 100, door.rows, errors); }},
+          [&](const toml::node& n) { read_number(n, "security", 0, 255, door.security, errors); }},
+         {"rows", [&](const toml::node& n) { read_number(n, "rows", 10, 100, door.rows, errors); }},
          {"environment",
           [&](const toml::node& n) {
               const auto* variables = n.as_table();
@@ -364,7 +360,8 @@ void check_whole(const toml::table& root, const ServerConfig& config, Errors& er
         const BoardSettings& board = config.boards[i];
         for (std::size_t j = 0; j < i; ++j) {
             if (board.name == config.boards[j].name)
-                errors.push_back({line_of_item("board", i, "name"), "board name \"" + board.name + "\" is used twice"});
+                errors.push_back({line_of_item("board", i, "name"),
+                                  "board name \"" + board.name + "\" is used twice"});
         }
         if (!board.default_door.empty() && find_door(config, board.default_door) == nullptr)
             errors.push_back({line_of_item("board", i, "default_door"),
@@ -381,7 +378,8 @@ void read_array_of_tables(const toml::table& root, const char* name, ServerConfi
         return;
     const auto* array = node->as_array();
     if (array == nullptr || !array->is_array_of_tables()) {
-        add_error(errors, *node, std::string("write each ") + name + " as a [[" + name + "]] table");
+        add_error(errors, *node,
+                  std::string("write each ") + name + " as a [[" + name + "]] table");
         return;
     }
     for (const toml::node& element : *array)
@@ -411,8 +409,8 @@ LoadedConfig parse_config(const std::string& text, const std::string& source_nam
             else
                 add_error(errors, value, "server must be a [server] table");
         } else if (name != "listen" && name != "board" && name != "door") {
-            errors.push_back({static_cast<int>(key.source().begin.line),
-                              "unknown setting \"" + name + "\""});
+            errors.push_back(
+                {static_cast<int>(key.source().begin.line), "unknown setting \"" + name + "\""});
         }
     }
     read_array_of_tables(root, "listen", config, errors, read_listener);

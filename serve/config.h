@@ -28,16 +28,16 @@ struct Listener {
 
 // An allowed address: a network and the length of its prefix in bits.
 struct AddressRange {
-    std::string text; // as configured
+    std::string text;                  // as configured
     std::vector<std::uint8_t> network; // 4 or 16 bytes
     int prefix_bits = 0;
 };
 
 struct BoardSettings {
     std::string name;
-    std::string title;      // the board's name in drop files
-    std::string sysop;      // the sysop's name in drop files
-    std::string password;   // empty: none asked (telnet only)
+    std::string title;    // the board's name in drop files
+    std::string sysop;    // the sysop's name in drop files
+    std::string password; // empty: none asked (telnet only)
     PasswordField password_field = PasswordField::client;
     std::vector<AddressRange> allow;
     std::string default_door; // code; empty: the first door
@@ -50,7 +50,7 @@ struct DoorSettings {
     std::vector<std::string> arguments; // {drop} and {node} filled in
     DropFileKind drop_file = DropFileKind::door32_sys;
     DoorLineKind line = DoorLineKind::socket;
-    std::string folder;  // the working directory; empty: the node folder
+    std::string folder; // the working directory; empty: the node folder
     bool keep_node_folder = false;
     int nodes = 1;
     int minutes = 60;
@@ -60,13 +60,13 @@ struct DoorSettings {
 };
 
 struct ServerConfig {
-    std::string user;  // doors (and the server once bound) run as these
+    std::string user; // doors (and the server once bound) run as these
     std::string group;
     std::string state_folder = "/var/lib/kestrel-serve";
     int max_connections = 200;
     int max_per_address = 20;
-    int login_seconds = 60;    // a telnet caller's password, menu and name
-    int stop_seconds = 10;     // SIGTERM: how long doors get before SIGKILL
+    int login_seconds = 60; // a telnet caller's password, menu and name
+    int stop_seconds = 10;  // SIGTERM: how long doors get before SIGKILL
     std::vector<Listener> listeners;
     std::vector<BoardSettings> boards;
     std::vector<DoorSettings> doors;

@@ -59,8 +59,7 @@ int open_door_terminal(int rows, int& slave)
     return master;
 }
 
-std::vector<std::string> command_line(const DoorSettings& door, const fs::path& drop_file,
-                                      int node)
+std::vector<std::string> command_line(const DoorSettings& door, const fs::path& drop_file, int node)
 {
     std::vector<std::string> command = {door.command};
     for (std::string argument : door.arguments) {
@@ -136,8 +135,8 @@ RunningDoor start_call_door(const ServerConfig& config, const BoardSettings& boa
     const std::string handle = std::to_string(LINE_HANDLE);
     // A socket with telnet on it is DOOR32.SYS comm type 2, a plain one 1;
     // handle -1 is standard input/output.
-    const Door32Line line32 = relayed ? Door32Line{"2", "-1"}
-                                      : Door32Line{telnet ? "2" : "1", handle};
+    const Door32Line line32 =
+        relayed ? Door32Line{"2", "-1"} : Door32Line{telnet ? "2" : "1", handle};
     const std::string line = relayed ? "stdio" : (telnet ? "telnet:" : "fd:") + handle;
     write_board_files(running.folder, board_for(door.drop_file),
                       board_caller(board, door, caller, node), line32, {});
@@ -153,8 +152,7 @@ RunningDoor start_call_door(const ServerConfig& config, const BoardSettings& boa
         start.line = {HandOver::handle, socket};
     }
     start.command = command_line(door, running.folder.drop_file, node);
-    start.environment =
-        environment_for(door, caller, line, running.folder.directory, node);
+    start.environment = environment_for(door, caller, line, running.folder.directory, node);
     start.directory = door.folder.empty() ? running.folder.directory : fs::path(door.folder);
     running.child = kestrel::start_door(start);
     if (slave >= 0)

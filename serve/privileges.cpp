@@ -25,8 +25,8 @@ void make_state_folder(const std::string& folder, uid_t user, gid_t group)
     if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         refuse("the state folder " + folder + " is not a folder");
     if (geteuid() == 0 && status.st_uid != user && chown(folder.c_str(), user, group) != 0)
-        refuse("cannot give the state folder " + folder + " to the doors' user: " +
-               std::strerror(errno));
+        refuse("cannot give the state folder " + folder +
+               " to the doors' user: " + std::strerror(errno));
 }
 
 } // namespace
@@ -36,8 +36,7 @@ void become_door_user(const ServerConfig& config)
     if (geteuid() != 0) {
         const passwd* self = getpwuid(geteuid());
         if (!config.user.empty() && (self == nullptr || config.user != self->pw_name))
-            refuse("user = \"" + config.user +
-                   "\" needs the server started as root; it runs as " +
+            refuse("user = \"" + config.user + "\" needs the server started as root; it runs as " +
                    (self != nullptr ? self->pw_name : std::to_string(geteuid())));
         make_state_folder(config.state_folder, geteuid(), getegid());
         return;

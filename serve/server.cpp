@@ -112,7 +112,8 @@ void log_call(const Call& call)
     std::string line = "call from=" + call.peer.text;
     line += " board=" + (call.board ? call.board->name : "-");
     line += " caller=\"" + or_dash(call.caller.name) + "\"";
-    line += " user=" + (call.caller.user_number > 0 ? std::to_string(call.caller.user_number) : "-");
+    line +=
+        " user=" + (call.caller.user_number > 0 ? std::to_string(call.caller.user_number) : "-");
     line += " door=" + (call.door ? call.door->code : "-");
     line += " node=" + (call.node > 0 ? std::to_string(call.node) : "-");
     line += " start=" + log_time(call.started) + " end=" + log_time(std::time(nullptr));
@@ -209,8 +210,8 @@ void start_door(Server& server, Call& call)
     try {
         call.caller.user_number = user_number(server.config.state_folder + "/" + USER_FILE,
                                               call.board->name, call.caller.name);
-        call.running = start_call_door(server.config, *call.board, door, call.caller, call.node,
-                                       call.socket);
+        call.running =
+            start_call_door(server.config, *call.board, door, call.caller, call.node, call.socket);
     } catch (const std::exception& failure) {
         log_line("door " + door.code + " node " + std::to_string(call.node) +
                  " could not start: " + failure.what());
@@ -563,10 +564,9 @@ int poll_timeout(const Server& server)
 
 int connections_from(const Server& server, const Peer& peer)
 {
-    return static_cast<int>(std::count_if(server.calls.begin(), server.calls.end(),
-                                          [&](const Call& c) {
-                                              return c.peer.address == peer.address;
-                                          }));
+    return static_cast<int>(
+        std::count_if(server.calls.begin(), server.calls.end(),
+                      [&](const Call& c) { return c.peer.address == peer.address; }));
 }
 
 void accept_callers(Server& server, const ListeningSocket& listener)
@@ -692,7 +692,8 @@ void reload(Server& server)
     config.group = server.config.group;
     config.state_folder = server.config.state_folder;
     server.config = config;
-    log_line("reloaded " + server.config_path + " (listeners, user and state_folder are kept "
+    log_line("reloaded " + server.config_path +
+             " (listeners, user and state_folder are kept "
              "until a restart)");
 }
 

@@ -57,8 +57,7 @@ ListeningSocket listen_on(const Listener& listener)
     ListeningSocket socket_{-1, listener.protocol, address_text(address)};
     socket_.fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
-    if (socket_.fd < 0 ||
-        setsockopt(socket_.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+    if (socket_.fd < 0 || setsockopt(socket_.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(socket_.fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(socket_.fd, BACKLOG) != 0) {
         const std::string why = std::strerror(errno);
@@ -121,8 +120,7 @@ std::vector<ListeningSocket> systemd_listeners(const ServerConfig& config)
                                      ", which is no socket");
         const std::string where = address_text(address);
         const std::string name = static_cast<std::size_t>(i) < names.size() ? names[i] : "";
-        listeners.push_back(
-            {fd, protocol_of(fd, name, config, where, port_of(address)), where});
+        listeners.push_back({fd, protocol_of(fd, name, config, where, port_of(address)), where});
         fcntl(fd, F_SETFD, FD_CLOEXEC);
         set_blocking(fd, false);
     }
@@ -154,8 +152,8 @@ int accept_caller(const ListeningSocket& listener, Peer& peer)
     peer.text = address_text(address);
     peer.text = peer.text.substr(0, peer.text.rfind(':'));
     if (address.ss_family == AF_INET) {
-        const auto* bytes =
-            reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<sockaddr_in&>(address).sin_addr);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(
+            &reinterpret_cast<sockaddr_in&>(address).sin_addr);
         peer.address.assign(bytes, bytes + 4);
         return fd;
     }

@@ -23,8 +23,7 @@ std::string telnet_offer(TelnetSession& session);
 
 // The caller's data bytes in bytes; answers to the caller's requests are
 // appended to replies.
-std::string telnet_decode(TelnetSession& session, const std::string& bytes,
-                          std::string& replies);
+std::string telnet_decode(TelnetSession& session, const std::string& bytes, std::string& replies);
 
 // Data for the caller with IAC doubled.
 std::string telnet_encode(const std::string& bytes);

@@ -45,7 +45,8 @@ const std::string STATS = KESTREL_BINARY;
 // A door that shows what it was given: the drop file, its user, its
 // folder, then waits for a line.
 const std::string SHOW_DOOR =
-    "case $KESTREL_LINE in fd:*|telnet:*) exec <&3 >&3;; esac; cat \"$1\"; echo; echo \"uid=$(id -u) node=$2 line=$KESTREL_LINE\"; read answer; "
+    "case $KESTREL_LINE in fd:*|telnet:*) exec <&3 >&3;; esac; cat \"$1\"; echo; echo \"uid=$(id "
+    "-u) node=$2 line=$KESTREL_LINE\"; read answer; "
     "echo \"bye $answer\"";
 
 std::string account_name()
@@ -135,8 +136,8 @@ public:
         }
         config += "state_folder = \"" + (folder_ / "state").string() + "\"\n" + extra +
                   "\n[[listen]]\nprotocol = \"rlogin\"\nport = " + std::to_string(rlogin_port_) +
-                  "\n\n[[listen]]\nprotocol = \"telnet\"\nport = " +
-                  std::to_string(telnet_port_) + "\n\n[[board]]\nname = \"test\"\n" +
+                  "\n\n[[listen]]\nprotocol = \"telnet\"\nport = " + std::to_string(telnet_port_) +
+                  "\n\n[[board]]\nname = \"test\"\n" +
                   "title = \"Served Test Board\"\npassword = \"" + account_name() + "\"\n";
         for (const DoorEntry& door : doors) {
             config += "\n[[door]]\ncode = \"" + door.code + "\"\ncommand = \"" + door.command +
@@ -310,10 +311,10 @@ private:
 std::unique_ptr<Caller> rlogin_caller(const ServedBoard& board, const std::string& name,
                                       const std::string& door)
 {
-    return std::make_unique<Caller>(
-        std::vector<std::string>{"rlogin", "-l", name, "-p", std::to_string(board.rlogin_port()),
-                                 "127.0.0.1"},
-        "xtrn=" + door);
+    return std::make_unique<Caller>(std::vector<std::string>{"rlogin", "-l", name, "-p",
+                                                             std::to_string(board.rlogin_port()),
+                                                             "127.0.0.1"},
+                                    "xtrn=" + door);
 }
 
 std::unique_ptr<Caller> telnet_caller(const ServedBoard& board)
@@ -339,7 +340,10 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return connected_; }
-    void send_bytes(const std::string& bytes) { (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void send_bytes(const std::string& bytes)
+    {
+        (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
 
     // What came until the server closed the connection (nullopt: it did not
     // within the time).
@@ -347,7 +351,8 @@ public:
     {
         const auto until = Clock::now() + within;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
             if (left.count() <= 0)
                 return std::nullopt;
             pollfd fd{fd_, POLLIN, 0};
@@ -398,13 +403,14 @@ std::vector<ServedCase> served_cases()
 {
     std::vector<ServedCase> cases;
     const std::vector<std::pair<std::string, std::string>> drop_files = {
-        {"door32.sys", "Door32"}, {"door.sys", "DoorSys"}, {"dorinfo1.def", "Dorinfo"},
+        {"door32.sys", "Door32"},
+        {"door.sys", "DoorSys"},
+        {"dorinfo1.def", "Dorinfo"},
         {"chain.txt", "ChainTxt"}};
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"socket", "Socket"}, {"telnet", "Telnet"}, {"stdio", "Stdio"}};
-    for (const auto& [door, door_name] :
-         std::vector<std::pair<std::string, std::string>>{{"hello", "Hello"},
-                                                          {"oneliners", "Oneliners"}}) {
+    for (const auto& [door, door_name] : std::vector<std::pair<std::string, std::string>>{
+             {"hello", "Hello"}, {"oneliners", "Oneliners"}}) {
         for (const auto& [drop, drop_name] : drop_files) {
             for (const auto& [line, line_name] : lines)
                 cases.push_back({door_name + drop_name + line_name, door, drop, line});
@@ -428,8 +434,8 @@ TEST_P(ServedDoors, RloginCallerPlaysTheDoorToItsEnd)
     std::vector<std::string> arguments = {"{drop}"};
     if (served.door == "hello")
         arguments.push_back("welcome.ans");
-    ServedBoard board({{"DOOR", door_program(served.door), arguments, served.drop_file,
-                        served.line}});
+    ServedBoard board(
+        {{"DOOR", door_program(served.door), arguments, served.drop_file, served.line}});
     auto caller = rlogin_caller(board, "Mara Lind", "DOOR");
     if (served.door == "hello") {
         ASSERT_TRUE(caller->sees("What should we call you?")) << caller->received();
@@ -468,9 +474,9 @@ INSTANTIATE_TEST_SUITE_P(Each, ServedDoors, testing::ValuesIn(served_cases()), C
 
 TEST(DoorServer, TelnetCallerGivesPasswordChoosesDoorAndName)
 {
-    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
-                        "door32.sys", "stdio"},
-                       {"HELLO", HELLO, {"{drop}", "welcome.ans"}, "door32.sys", "telnet"}});
+    ServedBoard board(
+        {{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"}, "door32.sys", "stdio"},
+         {"HELLO", HELLO, {"{drop}", "welcome.ans"}, "door32.sys", "telnet"}});
     auto caller = telnet_caller(board);
     ASSERT_TRUE(caller->sees("Password: ")) << caller->received();
     caller->type(account_name() + "\r");
@@ -500,8 +506,11 @@ TEST(DoorServer, TelnetCallerGivesPasswordChoosesDoorAndName)
 
 TEST(DoorServer, RloginNameWithPathIsCleanedAndKeepsItsUserNumber)
 {
-    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
-                        "door32.sys", "socket"}});
+    ServedBoard board({{"SHOW",
+                        "/bin/sh",
+                        {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
+                        "door32.sys",
+                        "socket"}});
     // A socket door gets the caller on descriptor 3.
     for (const char* name : {"../../../tmp/Zo", "Mara", "tmp..Zo"}) {
         auto caller = rlogin_caller(board, name, "show");
@@ -534,8 +543,8 @@ const HandshakeCase HANDSHAKES[] = {
     // What the caller names is logged as a name: no line of its own.
     {"UnknownDoorWithControls", "\0PASSWORD\0Zo\0xtrn=GA\nMES\x1b[2J/9600\0"s,
      "\0There is no door GAMES[2J here.\r\n"s, "no door GAMES[2J"},
-    {"EmptyName", "\0PASSWORD\0../\0xtrn=SHOW/9600\0"s, "\0No caller's name came with the call.\r\n"s,
-     "no name"},
+    {"EmptyName", "\0PASSWORD\0../\0xtrn=SHOW/9600\0"s,
+     "\0No caller's name came with the call.\r\n"s, "no name"},
 };
 
 class RloginHandshakes : public testing::TestWithParam<HandshakeCase> {};
@@ -629,8 +638,12 @@ double server_processor_seconds(pid_t pid)
 TEST(DoorServer, TwoHundredCallersAtOnceAreAllServedWhileTheServerRests)
 {
     constexpr int CALLERS = 200;
-    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
-                        "door32.sys", "socket", CALLERS}},
+    ServedBoard board({{"SHOW",
+                        "/bin/sh",
+                        {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
+                        "door32.sys",
+                        "socket",
+                        CALLERS}},
                       "max_connections = 250\nmax_per_address = 250\n");
     std::vector<std::unique_ptr<RawConnection>> callers;
     for (int i = 0; i < CALLERS; ++i) {
@@ -661,12 +674,12 @@ TEST(DoorServer, TwoHundredCallersAtOnceAreAllServedWhileTheServerRests)
 
 TEST(DoorServer, SigtermHangsUpEveryCallerAndExitsZero)
 {
-    ServedBoard board({{"HELLO", HELLO, {"{drop}", "welcome.ans"}, "door32.sys", "socket"},
-                       {"PTY", HELLO, {"{drop}", "welcome.ans"}, "door.sys", "stdio"},
-                       // A door that ignores the hang-up is killed in the end.
-                       {"DEAF", "/bin/sh", {"-c", "trap '' HUP; exec 3>&-; sleep 60"},
-                        "door32.sys", "socket"}},
-                      "stop_seconds = 2\n");
+    ServedBoard board(
+        {{"HELLO", HELLO, {"{drop}", "welcome.ans"}, "door32.sys", "socket"},
+         {"PTY", HELLO, {"{drop}", "welcome.ans"}, "door.sys", "stdio"},
+         // A door that ignores the hang-up is killed in the end.
+         {"DEAF", "/bin/sh", {"-c", "trap '' HUP; exec 3>&-; sleep 60"}, "door32.sys", "socket"}},
+        "stop_seconds = 2\n");
     auto socket_caller = rlogin_caller(board, "One", "HELLO");
     auto pty_caller = rlogin_caller(board, "Two", "PTY");
     RawConnection deaf(board.rlogin_port());
@@ -729,8 +742,11 @@ class ConnectionLimits : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(ConnectionLimits, OneMoreCallerIsToldAndClosed)
 {
-    ServedBoard board({{"SHOW", "/bin/sh", {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
-                        "door32.sys", "socket"}},
+    ServedBoard board({{"SHOW",
+                        "/bin/sh",
+                        {"-c", SHOW_DOOR, "show", "{drop}", "{node}"},
+                        "door32.sys",
+                        "socket"}},
                       GetParam().settings);
     RawConnection first(board.rlogin_port());
     RawConnection second(board.telnet_port());
@@ -779,7 +795,13 @@ TEST_P(NodeFolders, FreshForEachCallOrKeptWithoutTheDropFile)
     const std::string counting =
         "n=$(cat count 2>/dev/null || echo 0); n=$((n+1)); echo $n > count; "
         "echo \"visit $n\" $(ls) >&3";
-    ServedBoard board({{"COUNT", "/bin/sh", {"-c", counting}, "door32.sys", "socket", 1, "",
+    ServedBoard board({{"COUNT",
+                        "/bin/sh",
+                        {"-c", counting},
+                        "door32.sys",
+                        "socket",
+                        1,
+                        "",
                         GetParam().node_folder}});
     for (const std::string& visit :
          std::vector<std::string>{"visit 1 count door32.sys", GetParam().second_visit}) {
@@ -843,8 +865,7 @@ TEST(DoorServer, SocketsFromSystemdAreServedAndNotHandedToTheDoors)
     listen(listener, 8);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const std::string door = "echo \"fds=${LISTEN_FDS:-none}\" >&3";
-    ServedBoard board({{"ENV", "/bin/sh", {"-c", door}, "door32.sys", "socket"}}, "",
-                      listener);
+    ServedBoard board({{"ENV", "/bin/sh", {"-c", door}, "door32.sys", "socket"}}, "", listener);
     close(listener);
     RawConnection caller(ntohs(address.sin_port));
     ASSERT_TRUE(caller.connected());

@@ -25,7 +25,10 @@ const NameCase NAMES[] = {
     {"PathUpward", "../../etc/passwd", "etcpasswd"},
     {"Backslashes", "..\\..\\boot.ini", "boot.ini"},
     {"ControlsAndEscapes", "Zo\x1b[2J\r\nX\x7f", "Zo[2JX"},
-    {"HighBytes", "Z\xC3\xB6" "e", "Ze"},
+    {"HighBytes",
+     "Z\xC3\xB6"
+     "e",
+     "Ze"},
     {"Blanks", "   Zo    Ravens  ", "Zo Ravens"},
     {"OnlyDots", "....", ""},
     {"TooLong", std::string(40, 'a'), std::string(30, 'a')},

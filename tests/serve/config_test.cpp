@@ -87,7 +87,8 @@ struct MistakeCase {
 
 const MistakeCase MISTAKES[] = {
     {"Syntax", "max_connections = 50", "max_connections = ", 5, "value"},
-    {"UnknownSetting", "max_connections", "max_conections", 5, "unknown setting \"max_conections\""},
+    {"UnknownSetting", "max_connections", "max_conections", 5,
+     "unknown setting \"max_conections\""},
     {"NumberOutOfRange", "port = 5513", "port = 70000", 9, "port must be a whole number"},
     {"TextWhereNumber", "nodes = 4", "nodes = \"four\"", 30, "nodes must be a whole number"},
     {"UnknownChoice", "line = \"stdio\"", "line = \"serial\"", 29, "line must be one of"},
@@ -115,8 +116,8 @@ TEST_P(ServeConfigMistakes, NamesTheLine)
     EXPECT_EQ(loaded.errors[0].line, mistake.line);
     EXPECT_NE(loaded.errors[0].message.find(mistake.says), std::string::npos)
         << loaded.errors[0].message;
-    EXPECT_EQ(config_error_text("serve.toml", loaded.errors[0]).rfind(
-                  "serve.toml:" + std::to_string(mistake.line) + ": ", 0),
+    EXPECT_EQ(config_error_text("serve.toml", loaded.errors[0])
+                  .rfind("serve.toml:" + std::to_string(mistake.line) + ": ", 0),
               0U);
 }
 
@@ -162,9 +163,8 @@ TEST(ServeConfig, AllowedAddresses)
     loopback6[15] = 1;
     EXPECT_FALSE(address_allowed(board, loopback6)); // allow replaced the default
     BoardSettings open_board;
-    open_board.allow = parse_config(GOOD + "\n[[board]]\nname = \"x\"\n", "s")
-                           .config->boards[1]
-                           .allow;
+    open_board.allow =
+        parse_config(GOOD + "\n[[board]]\nname = \"x\"\n", "s").config->boards[1].allow;
     EXPECT_TRUE(address_allowed(open_board, loopback6)); // the default: loopback
     EXPECT_FALSE(address_allowed(open_board, {192, 168, 0, 1}));
 }

@@ -69,8 +69,14 @@ TEST(RloginWindowSize, TakenOutAcrossPieces)
         EXPECT_EQ(filter_window_size(filter, message.substr(split) + "y"), "y") << split;
     }
     // A lone FF is the caller's byte.
-    EXPECT_EQ(filter_window_size(filter, "\xFF" "a"), "\xFF" "a");
-    EXPECT_EQ(filter_window_size(filter, "\xFF\xFF" "a"), "\xFF\xFF" "a");
+    EXPECT_EQ(filter_window_size(filter, "\xFF"
+                                         "a"),
+              "\xFF"
+              "a");
+    EXPECT_EQ(filter_window_size(filter, "\xFF\xFF"
+                                         "a"),
+              "\xFF\xFF"
+              "a");
 }
 
 TEST(TelnetServer, OffersAndAnswersOnlyChanges)
@@ -80,20 +86,23 @@ TEST(TelnetServer, OffersAndAnswersOnlyChanges)
     EXPECT_EQ(offer, "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x03\xFF\xFD\x00\xFF\xFD\x1F"s);
     std::string replies;
     // The client agrees (no answer), asks for what we refuse, and sends NAWS.
-    const std::string data = telnet_decode(
-        session,
-        "\xFF\xFD\x01\xFF\xFB\x1F\xFF\xFD\x18\xFF\xFB\x27"
-        "ab\xFF\xFF"
-        "c\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0\r\0"s,
-        replies);
-    EXPECT_EQ(data, "ab\xFF" "c\r\0"s);
+    const std::string data = telnet_decode(session,
+                                           "\xFF\xFD\x01\xFF\xFB\x1F\xFF\xFD\x18\xFF\xFB\x27"
+                                           "ab\xFF\xFF"
+                                           "c\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0\r\0"s,
+                                           replies);
+    EXPECT_EQ(data, "ab\xFF"
+                    "c\r\0"s);
     EXPECT_EQ(replies, "\xFF\xFC\x18\xFF\xFE\x27"s);
     EXPECT_EQ(session.columns, 80);
     EXPECT_EQ(session.rows, 25);
     replies.clear();
     telnet_decode(session, "\xFF\xFE\x01\xFF\xFE\x01"s, replies); // DONT ECHO twice
     EXPECT_EQ(replies, "\xFF\xFC\x01"s);
-    EXPECT_EQ(telnet_encode("a\xFF" "b"), "a\xFF\xFF" "b");
+    EXPECT_EQ(telnet_encode("a\xFF"
+                            "b"),
+              "a\xFF\xFF"
+              "b");
 }
 
 TEST(TelnetServer, CommandsSplitAcrossReads)
