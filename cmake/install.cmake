@@ -162,6 +162,8 @@ wants, as an unprivileged user, with a systemd unit and socket.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kestrel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# door_printf is {fmt}, used header-only.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libfmt-dev (>= 9)")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "door library for BBS doors in C++20 (development files)
 The library under the KESTREL statistics door, for writing other doors: one
 entry that reads the drop file (CHAIN.TXT, DOOR.SYS, DORINFO1.DEF or

@@ -58,6 +58,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/door-authors.md DESTINATION ${KESTREL_D
         COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/hello_door.cpp
               ${PROJECT_SOURCE_DIR}/examples/oneliners.cpp
+              ${PROJECT_SOURCE_DIR}/examples/bulletins.cpp
+              ${PROJECT_SOURCE_DIR}/examples/bulletins.ans
+              ${PROJECT_SOURCE_DIR}/examples/bulletins.asc
               ${PROJECT_SOURCE_DIR}/examples/welcome.ans
         DESTINATION ${KESTREL_DEV_DOCDIR}/examples COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/node

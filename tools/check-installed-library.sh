@@ -1,12 +1,13 @@
 #!/bin/sh
 # The library as a door author outside the tree gets it: installed into a
 # scratch prefix; the example doors (examples/hello_door.cpp,
-# examples/oneliners.cpp) and a door with folders and function names of its
+# examples/oneliners.cpp, examples/bulletins.cpp) and a door with folders and function names of its
 # own like the library's (tests/installed/own_headers) built against it with
 # pkg-config and with find_package(Kestrel); each example build run end to
 # end by its door tests, the other door run on the sample node; door.h
-# under C++17 stopping with its one message; and a door calling one of the
-# library's internal names (tests/installed/misuse) failing to build.
+# under C++17 stopping with its one message; a door calling one of the
+# library's internal names (tests/installed/misuse) failing to build, and so
+# each door_printf whose format string is wrong.
 #
 #   tools/check-installed-library.sh BUILD_DIR
 set -eu
@@ -27,7 +28,7 @@ cflags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags kestrel)
 libs=$(PKG_CONFIG_PATH=$pc_dir pkg-config --libs kestrel)
 mkdir -p "$scratch/pkg-config"
 # shellcheck disable=SC2086
-for door in hello_door oneliners; do
+for door in hello_door oneliners bulletins; do
     g++ -std=c++20 -Wall -Wextra -Werror "$examples/$door.cpp" $cflags $libs \
         -o "$scratch/pkg-config/$door"
 done
@@ -77,13 +78,28 @@ grep -v '^#' "$source_dir/tests/installed/misuse/internal_names.txt" | while rea
     fi
 done
 
+# door_printf checks its format string as the door compiles: a colour its
+# markup does not know, a backquote left open, a spec that does not fit its
+# argument and an argument missing each stop the build.
+for call in 'door_printf("`bright pink`x")' 'door_printf("`yellow x")' \
+    'door_printf("{:d}", "text")' 'door_printf("{} {}", 1)'; do
+    printf '#include <kestrel/door.h>\nusing namespace kestrel;\nint main() { %s; }\n' "$call" \
+        >"$scratch/format.cpp"
+    # shellcheck disable=SC2086
+    if g++ -std=c++20 -fsyntax-only $cflags "$scratch/format.cpp" 2>"$scratch/format.txt"; then
+        echo "a door calling $call compiled against the installed library" >&2
+        exit 1
+    fi
+done
+
 for build_kind in pkg-config cmake; do
     doors=$scratch/$build_kind
     echo "Running the door tests on the doors built with $build_kind"
     # The installed kestrel-run runs them too.
     KESTREL_HELLO_DOOR=$doors/hello_door KESTREL_ONELINERS_DOOR=$doors/oneliners \
-        KESTREL_RUN=$prefix/bin/kestrel-run \
-        "$build/tests/e2e_tests" --gtest_brief=1 --gtest_filter='HelloDoor*:*Oneliners*:*KestrelRun*HelloDoor*'
+        KESTREL_BULLETINS_DOOR=$doors/bulletins KESTREL_RUN=$prefix/bin/kestrel-run \
+        "$build/tests/e2e_tests" --gtest_brief=1 \
+        --gtest_filter='HelloDoor*:*Oneliners*:*KestrelRun*HelloDoor*:*Bulletins*'
     # The installed suite, as a door author runs it.
     PATH=$doors:$PATH "$prefix/bin/kestrel-run" --suite "$(find "$prefix" -type d -path '*/examples/suite')"
     node=$scratch/node-$build_kind

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages a part of the work needs, when missing:
 #   build  the door, the library and the door server (a compiler, cmake,
-#          make, pkg-config and toml++ for kestrel-serve's configuration)
+#          make, pkg-config, {fmt} for the library's formatted text and
+#          toml++ for kestrel-serve's configuration)
 #   test   make check and make fuzz besides: GoogleTest, libvterm, clang with
 #          its sanitizer runtime, pkg-config, and lintian with dpkg-dev for
 #          the packages
@@ -10,7 +11,7 @@
 # As root it runs apt-get; otherwise it prints the command to run.
 set -eu
 
-BUILD_PACKAGES="cmake g++ make pkg-config libtomlplusplus-dev"
+BUILD_PACKAGES="cmake g++ make pkg-config libfmt-dev libtomlplusplus-dev"
 DEB_PACKAGES="dpkg-dev libvterm-dev"
 TEST_PACKAGES="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libvterm-dev lintian"
 

@@ -89,6 +89,16 @@ struct WaitRules {
     bool (*sysop_key)(const std::string& key) = nullptr;
 };
 
+// What the caller's terminal answered when the door asked; all 0 until
+// then.
+struct TerminalAnswers {
+    Flag asked = FLAG_OFF;
+    Flag ansi = FLAG_OFF;  // it answered a cursor position request
+    std::int16_t rows = 0; // 0: not known
+    std::int16_t columns = 0;
+    Flag utf8 = FLAG_OFF; // it shows UTF-8 rather than code page 437
+};
+
 struct DoorContext {
     std::int32_t seconds_left = 0;
     std::int32_t time_limit_end = 0;
@@ -140,6 +150,10 @@ struct DoorContext {
     // Minutes without a byte from the caller (a local key in a local run)
     // that end the call; 0 for no limit. KESTREL_IDLE_MINUTES wins over it.
     double idle_minutes = DEFAULT_IDLE_MINUTES;
+    // The door's own log (door_log); empty for DOOR.LOG in the node's
+    // directory.
+    std::string log_name;
+    TerminalAnswers terminal;
     WaitRules wait_rules;
 };
 

@@ -92,7 +92,11 @@ void apply_colour_console(int value)
 {
     if (!door.ansi_enabled)
         return;
-    const ColourPair pair = colour_pair_for(value);
+    apply_colour_pair_console(colour_pair_for(value));
+}
+
+void apply_colour_pair_console(ColourPair pair)
+{
     // The sequence holds no colour code, so this applies nothing further.
     print_console(ansi_colour_sequence(pair.foreground, pair.background));
 }

@@ -9,6 +9,8 @@ namespace kestrel {
 // The colour change of the direct method for a pair, with ANSI on: the
 // sequence to the caller (unless local), then the local colour.
 void apply_colour_pair_direct(ColourPair pair);
+// The same through CONS:: the sequence to both sides.
+void apply_colour_pair_console(ColourPair pair);
 
 // The writes every operation goes through. A piece is bytes that the
 // caller's terminal and CONS: interpret alike, and on_model, the same effect
