@@ -42,7 +42,8 @@ struct Message {
 
 std::string in_directory(int argc, char** argv, const std::string& name)
 {
-    return argc > 2 ? std::string(argv[2]) + "/" + name : name;
+    const std::vector<std::string> own = door_arguments(argc, argv);
+    return own.empty() ? name : own.front() + "/" + name;
 }
 
 std::vector<std::string> fields_of(std::string_view line)
