@@ -26,25 +26,19 @@ std::string error_log_line()
     return "Error >" + signed_number_text(current_error_number()) + " File >" + title + when;
 }
 
-namespace {
-
-// Every node writes under the exclusive lock, one write of the whole line or
-// nothing (a full disk): no line is torn or glued to another.
-void append_log_line(const std::string& line)
+void log_append_line(const std::string& name, const std::string& line)
 {
-    const FileHandle log = file_open_append(ERROR_LOG_NAME);
+    const FileHandle log = file_open_append(name);
     file_lock(log, FileLock::exclusive);
     file_append_whole(log, line + "\r\n");
     file_close(log);
 }
 
-} // namespace
-
 void log_error()
 {
     const std::string line = error_log_line();
     files_close_all();
-    append_log_line(line);
+    log_append_line(ERROR_LOG_NAME, line);
     door_shutdown();
 }
 
@@ -54,7 +48,7 @@ void log_note(const std::string& message)
     const std::string line = error_log_line();
     door.error_message = kept;
     try {
-        append_log_line(line);
+        log_append_line(ERROR_LOG_NAME, line);
     } catch (const RuntimeError&) {
         // The note is not worth ending the call for.
     }

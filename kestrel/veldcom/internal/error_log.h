@@ -13,4 +13,9 @@ std::string error_log_line();
 // on; a log that cannot be written loses it.
 void log_note(const std::string& message);
 
+// Appends line and CR LF to the log file name, as every node may at once:
+// one write of the whole line or nothing (a full disk) under an exclusive
+// lock, so no line is torn or glued to another.
+void log_append_line(const std::string& name, const std::string& line);
+
 } // namespace kestrel
