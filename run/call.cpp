@@ -199,22 +199,35 @@ void prepare_caller(Caller& caller, const RunOptions& options, const Script& scr
 
 // ---- The lines ----
 
+void send_to_door(Caller& caller, std::string_view bytes)
+{
+    const int fd = caller_end_of(caller.line);
+    if (fd >= 0 && !caller.hung_up)
+        write_all(fd, bytes);
+}
+
+// What the caller types, as the line carries it: telnet doubles IAC and
+// ends Enter with NUL.
+void send_keys(Caller& caller, std::string_view bytes)
+{
+    send_to_door(caller, caller.line.kind == LineKind::telnet ? telnet_client_keys(bytes) : bytes);
+}
+
+// An ANSI terminal answers what the door asks of it (its cursor position),
+// one without ANSI does not; in the user's own terminal, that terminal
+// answers itself.
 void show(Run& run, Caller& caller, std::string_view data)
 {
     caller.screen.terminal.feed(data);
+    const std::string answers = caller.screen.terminal.take_answers();
+    if (!run.interactive && run.options.caller.ansi && !answers.empty())
+        send_keys(caller, answers);
     caller.screen.any_output = true;
     caller.screen.last_output = Clock::now();
     const std::string utf8 = caller_text_as_utf8(data, run.options.charset);
     record_shown(caller.recordings, utf8);
     if (run.interactive)
         write_all(STDOUT_FILENO, utf8);
-}
-
-void send_to_door(Caller& caller, std::string_view bytes)
-{
-    const int fd = caller_end_of(caller.line);
-    if (fd >= 0 && !caller.hung_up)
-        write_all(fd, bytes);
 }
 
 // ---- The board's own relay ----
@@ -281,7 +294,7 @@ void type_keys(const Run& run, Caller& caller, std::string_view keys)
     std::string bytes = keys_for_caller(keys, run.options.charset);
     if (run.options.quirks == Quirks::wwiv5)
         bytes = wwiv5_relayed_keys(bytes);
-    send_to_door(caller, caller.line.kind == LineKind::telnet ? telnet_client_keys(bytes) : bytes);
+    send_keys(caller, bytes);
 }
 
 void hang_up(Caller& caller)

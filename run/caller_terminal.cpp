@@ -3,6 +3,7 @@
 #include "kestrel/platform/internal/glyphs.h"
 
 #include <iomanip>
+#include <utility>
 
 #include <vterm.h>
 
@@ -48,6 +49,12 @@ CallerTerminal::CallerTerminal(CallerCharset charset)
     vterm_set_utf8(vterm_, 1);
     vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
     vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(
+        vterm_,
+        [](const char* bytes, std::size_t length, void* answers) {
+            static_cast<std::string*>(answers)->append(bytes, length);
+        },
+        &answers_);
 }
 
 CallerTerminal::~CallerTerminal()
@@ -60,6 +67,11 @@ void CallerTerminal::feed(std::string_view bytes)
     const std::string utf8 = caller_text_as_utf8(bytes, charset_);
     vterm_input_write(vterm_, utf8.data(), utf8.size());
     vterm_screen_flush_damage(screen_);
+}
+
+std::string CallerTerminal::take_answers()
+{
+    return std::exchange(answers_, std::string());
 }
 
 TerminalCell CallerTerminal::cell(int row, int column) const

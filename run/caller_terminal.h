@@ -40,6 +40,9 @@ public:
     CallerTerminal& operator=(const CallerTerminal&) = delete;
 
     void feed(std::string_view bytes);
+    // What the terminal answered since (a cursor position report for a
+    // request), to send back to the door as a real terminal does.
+    std::string take_answers();
 
     // Rows and columns from 1.
     TerminalCell cell(int row, int column) const;
@@ -50,6 +53,7 @@ private:
     VTerm* vterm_;
     VTermScreen* screen_;
     CallerCharset charset_;
+    std::string answers_;
 };
 
 // The bytes the caller received as the terminal shows them, in UTF-8: a

@@ -13,19 +13,29 @@ constexpr unsigned char SB = 250;
 constexpr unsigned char SE = 240;
 constexpr unsigned char ECHO = 1;
 constexpr unsigned char SUPPRESS_GO_AHEAD = 3;
+constexpr unsigned char NAWS = 31;
 
-// A client lets the server echo and drop go-ahead, and offers nothing of its
-// own: it has no terminal type or window size to tell.
+// Its window as NAWS tells it: 80 columns, 25 rows.
+const std::string WINDOW_SIZE = {
+    static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(NAWS), 0, 80, 0, 25,
+    static_cast<char>(IAC), static_cast<char>(SE)};
+
+// A client lets the server echo and drop go-ahead, and tells its window size
+// when asked; it offers nothing else of its own (no terminal type).
 std::string answer(unsigned char command, unsigned char option)
 {
     unsigned char reply = 0;
     if (command == WILL)
         reply = option == ECHO || option == SUPPRESS_GO_AHEAD ? DO : DONT;
     else if (command == DO)
-        reply = WONT;
+        reply = option == NAWS ? WILL : WONT;
     else
         return {}; // WONT and DONT need no answer
-    return {static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(option)};
+    std::string sent = {static_cast<char>(IAC), static_cast<char>(reply),
+                        static_cast<char>(option)};
+    if (command == DO && option == NAWS)
+        sent += WINDOW_SIZE;
+    return sent;
 }
 
 } // namespace

@@ -58,6 +58,12 @@ CallerCharset caller_charset_from_environment()
     return value && names_utf8(*value) ? CallerCharset::utf8 : CallerCharset::cp437;
 }
 
+bool caller_charset_named()
+{
+    const std::optional<std::string> value = process_env("KESTREL_CALLER_CHARSET");
+    return value && !value->empty();
+}
+
 void caller_charset_append_cp437(std::string& out, unsigned char byte)
 {
     if (byte < 0x80)

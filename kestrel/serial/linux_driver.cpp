@@ -280,6 +280,29 @@ void linux_driver_set_output_limits(const OutputLimits& limits)
     driver.output_limits = limits;
 }
 
+bool linux_driver_ask_window_size()
+{
+    if (driver.port.state != PortState::open || !driver.port.line.telnet)
+        return false;
+    std::string request;
+    telnet_ask_window_size(driver.port.telnet, request);
+    transmit_replies(driver, request);
+    return true;
+}
+
+WindowSize linux_driver_window_size()
+{
+    return {driver.port.telnet.window_columns, driver.port.telnet.window_rows};
+}
+
+void linux_driver_use_utf8()
+{
+    if (driver.port.state != PortState::open)
+        return;
+    driver.port.charset = CallerCharset::utf8;
+    driver.port.translated = true;
+}
+
 void linux_driver_reset()
 {
     close_port();

@@ -1,6 +1,7 @@
 #include "kestrel/serial/internal/serial.h"
 
 #include "kestrel/platform/internal/wait.h"
+#include "kestrel/serial/internal/caller_charset.h"
 #include "kestrel/serial/internal/linux_driver.h"
 
 namespace kestrel {
@@ -58,6 +59,26 @@ std::size_t serial_write_bytes(std::string_view bytes)
            driver().write_byte(static_cast<unsigned char>(bytes[taken])) != 0)
         ++taken;
     return taken;
+}
+
+bool serial_ask_window_size()
+{
+    return linux_driver_ask_window_size();
+}
+
+WindowSize serial_window_size()
+{
+    return linux_driver_window_size();
+}
+
+bool serial_charset_named()
+{
+    return caller_charset_named();
+}
+
+void serial_use_utf8()
+{
+    linux_driver_use_utf8();
 }
 
 // Only the Linux driver waits for a line to take output.

@@ -1,5 +1,7 @@
 #include "kestrel/serial/internal/telnet.h"
 
+#include <algorithm>
+
 namespace kestrel {
 
 namespace {
@@ -43,6 +45,13 @@ void request(std::string& replies, bool& in_force, bool allowed, bool wants_on,
 
 void negotiate(TelnetState& state, unsigned char option, std::string& replies)
 {
+    // The door asked for it: the client's WILL is the answer, and a WONT
+    // ends it without one.
+    if (option == TELNET_NAWS && state.window_size_asked &&
+        (state.verb == TELNET_WILL || state.verb == TELNET_WONT)) {
+        state.theirs[option] = state.verb == TELNET_WILL;
+        return;
+    }
     switch (state.verb) {
     case TELNET_DO:
     case TELNET_DONT:
@@ -80,7 +89,42 @@ void take_command(TelnetState& state, unsigned char byte, std::string& data)
     // Every other command (NOP, go-ahead, break, interrupt ...) is dropped.
 }
 
+// Longer than any sub-negotiation the door reads: the rest is not kept.
+constexpr std::size_t LONGEST_SUBNEGOTIATION = 16;
+constexpr std::size_t WINDOW_SIZE_BYTES = 5; // NAWS and two 16-bit numbers
+
+void keep_subnegotiation_byte(TelnetState& state, unsigned char byte)
+{
+    if (state.subnegotiation.size() < LONGEST_SUBNEGOTIATION)
+        state.subnegotiation.push_back(static_cast<char>(byte));
+}
+
+std::int16_t sixteen_bits(unsigned char high, unsigned char low)
+{
+    return static_cast<std::int16_t>(std::min(high * 256 + low, 32767));
+}
+
+void end_subnegotiation(TelnetState& state)
+{
+    const std::string& sub = state.subnegotiation;
+    if (state.window_size_asked && sub.size() == WINDOW_SIZE_BYTES &&
+        static_cast<unsigned char>(sub[0]) == TELNET_NAWS) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(sub[at]); };
+        state.window_columns = sixteen_bits(byte(1), byte(2));
+        state.window_rows = sixteen_bits(byte(3), byte(4));
+    }
+    state.subnegotiation.clear();
+}
+
 } // namespace
+
+void telnet_ask_window_size(TelnetState& state, std::string& requests)
+{
+    if (state.window_size_asked)
+        return;
+    state.window_size_asked = true;
+    reply(requests, TELNET_DO, TELNET_NAWS);
+}
 
 void telnet_receive(TelnetState& state, std::string_view bytes, std::string& data,
                     std::string& replies)
@@ -104,16 +148,22 @@ void telnet_receive(TelnetState& state, std::string_view bytes, std::string& dat
         case Phase::subnegotiation:
             if (byte == TELNET_IAC)
                 state.phase = Phase::subnegotiation_iac;
+            else
+                keep_subnegotiation_byte(state, byte);
             break;
         case Phase::subnegotiation_iac:
-            if (byte == TELNET_SE)
+            if (byte == TELNET_SE) {
                 state.phase = Phase::data;
-            else if (byte == TELNET_IAC)
+                end_subnegotiation(state);
+            } else if (byte == TELNET_IAC) {
                 state.phase = Phase::subnegotiation;
-            else
+                keep_subnegotiation_byte(state, byte);
+            } else {
+                state.subnegotiation.clear();
                 // A command inside: the sub-negotiation was never ended, and
                 // the caller's keys must not all vanish into it.
                 take_command(state, byte, data);
+            }
             break;
         }
     }

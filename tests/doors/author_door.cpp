@@ -4,7 +4,8 @@
 // result on a line of its own.
 //
 //   author_door DROP-FILE printf|colour|key|timeout|clear|answer|yesno|
-//                         screen|more|hotkey|hotkey-text|lightbar|log [trap]
+//                         screen|more|hotkey|hotkey-text|lightbar|terminal|log
+//                         [trap]
 //
 // With "trap" it turns trap_events on and its trap lets every operation go
 // on, so a hang-up shows what the wait answered.
@@ -92,6 +93,14 @@ void run(std::string_view what)
         result(std::string(1, hotkey_menu("`yellow`(R)ead (W)rite (G)oodbye:`reset` ", "RWG")));
     } else if (what == "lightbar") {
         result(std::to_string(lightbar_menu(sample_menu(), 1)));
+    } else if (what == "terminal") {
+        ask_caller_terminal();
+        const TerminalAnswers& terminal = door.terminal;
+        door_printf("Terminal: ansi {} rows {} columns {} utf8 {} ansi_enabled {}\r\n",
+                    terminal.ansi != 0, terminal.rows, terminal.columns, terminal.utf8 != 0,
+                    door.ansi_enabled != 0);
+        door_print("Box: \xc4\xc4 then a key:");
+        result(door_wait_key());
     } else if (what == "log") {
         door_log("Node " + std::to_string(door.node_number) + " \x1b[2J called");
         result("logged");

@@ -60,6 +60,8 @@ struct CallCase {
 const std::vector<std::string> NO_ANSI = {"--no-ansi"};
 const std::vector<std::string> UTF8 = {"--charset", "utf-8"};
 
+const std::string TERMINAL_SCRIPT = "wait \"then a key\"\ntype k\nwait Done.\n";
+
 std::vector<CallCase> call_cases()
 {
     const std::string printf_row = "Hi a`b   | 1,234,567 `42`";
@@ -299,6 +301,45 @@ std::vector<CallCase> call_cases()
          {"║"},
          {},
          {ESC}},
+        // 9. The caller's terminal, asked: kestrel-run's answers its cursor
+        // position (25 x 80) and, on telnet, its window size.
+        {"TerminalOnAPty",
+         "terminal",
+         {},
+         {},
+         TERMINAL_SCRIPT,
+         {"Terminal: ansi true rows 25 columns 80 utf8 false ansi_enabled true", "Result: [k]",
+          "Box: ──"},
+         {},
+         {"\x1b[6n", "Box: \xc4\xc4"},
+         {"\xff\xfd\x1f"}},
+        {"TerminalOverTelnet",
+         "terminal",
+         {"--line", "telnet"},
+         {},
+         TERMINAL_SCRIPT,
+         {"Terminal: ansi true rows 25 columns 80 utf8 false ansi_enabled true", "Result: [k]"},
+         {},
+         {"\xff\xfd\x1f"},
+         {}},
+        {"TerminalTakesAnsiTheDropFileDenies",
+         "terminal",
+         NO_ANSI,
+         {},
+         TERMINAL_SCRIPT,
+         {"Terminal: ansi true rows 25 columns 80 utf8 false ansi_enabled true"},
+         {},
+         {},
+         {}},
+        {"TerminalCharsetTheSysopNamed",
+         "terminal",
+         UTF8,
+         {},
+         TERMINAL_SCRIPT,
+         {"Terminal: ansi true rows 25 columns 80 utf8 false", "Box: ──"},
+         {},
+         {"Box: \xe2\x94\x80"},
+         {"\xc3\xa9"}},
         {"NumberedListHotkey",
          "lightbar",
          NO_ANSI,
@@ -314,7 +355,8 @@ std::vector<CallCase> call_cases()
 class AuthorCallsTest : public ::testing::Test {
 protected:
     DoorProcess start(const std::vector<std::string>& run_options, const std::string& what,
-                      const std::vector<std::string>& door_options = {}) const
+                      const std::vector<std::string>& door_options = {},
+                      const std::vector<std::string>& door_command = {AUTHOR_DOOR_BINARY}) const
     {
         // Each run's drop file is a fresh one.
         fs::remove_all(node());
@@ -325,7 +367,9 @@ protected:
                          "script.txt", "--screen",      "screen.txt", "--bytes",
                          "bytes.bin",  "--timeout",     "30"};
         run.arguments.insert(run.arguments.end(), run_options.begin(), run_options.end());
-        run.arguments.insert(run.arguments.end(), {"--", AUTHOR_DOOR_BINARY, "{drop}", what});
+        run.arguments.push_back("--");
+        run.arguments.insert(run.arguments.end(), door_command.begin(), door_command.end());
+        run.arguments.insert(run.arguments.end(), {"{drop}", what});
         run.arguments.insert(run.arguments.end(), door_options.begin(), door_options.end());
         run.line_variable.clear();
         run.console = false;
@@ -410,6 +454,20 @@ TEST_P(AuthorHangUpTest, EndsTheDoorOrReturnsToTheTrap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, AuthorHangUpTest, ::testing::ValuesIn(hang_up_cases()), CaseName{});
+
+// 9. A UTF-8 terminal the sysop did not name: the door finds it and sends
+// UTF-8 from then on.
+TEST_F(AuthorCallsTest, AUtf8TerminalIsFoundAndGetsUtf8)
+{
+    write_file(scratch.path() / "script.txt", TERMINAL_SCRIPT);
+    DoorProcess run = start({"--charset", "utf-8"}, "terminal", {},
+                            {"/usr/bin/env", "-u", "KESTREL_CALLER_CHARSET", AUTHOR_DOOR_BINARY});
+    ASSERT_EQ(run.wait_exit(20), 0) << run.output();
+    EXPECT_NE(screen().find("Terminal: ansi true rows 25 columns 80 utf8 true"), std::string::npos)
+        << screen();
+    EXPECT_NE(bytes().find("Box: \xe2\x94\x80\xe2\x94\x80"), std::string::npos);
+    EXPECT_NE(screen().find("Result: [k]"), std::string::npos) << screen();
+}
 
 // 8. The door's log: whole timestamped lines, control bytes shown as text.
 TEST_F(AuthorCallsTest, TheLogHoldsTimestampedLinesWithControlBytesShown)

@@ -130,6 +130,43 @@ INSTANTIATE_TEST_SUITE_P(
             "DataBytesAbove127Pass", {bytes({0x80, 0xDA, 0xFE})}, bytes({0x80, 0xDA, 0xFE}), ""}),
     CaseName{});
 
+// The door asked for the window size: it asks once, the client's WILL needs
+// no answer, and the size it sends (in any pieces, 255 doubled) is kept; a
+// size nobody asked for is not.
+TEST(TelnetWindowSizeTest, AskedTheClientsSizeIsKept)
+{
+    TelnetState state;
+    std::string data;
+    std::string replies;
+    telnet_receive(state, bytes({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}), data, replies);
+    EXPECT_EQ(state.window_columns, 0);
+    std::string requests;
+    telnet_ask_window_size(state, requests);
+    telnet_ask_window_size(state, requests);
+    EXPECT_EQ(requests, bytes({IAC, DO, NAWS}));
+    const std::vector<std::string> pieces = {bytes({IAC, WILL, NAWS, IAC, SB, NAWS, 0}),
+                                             bytes({255, 255, 0, 50, IAC}), bytes({SE, 'x'})};
+    for (const std::string& piece : pieces)
+        telnet_receive(state, piece, data, replies);
+    EXPECT_EQ(replies, "");
+    EXPECT_EQ(data, "x");
+    EXPECT_EQ(state.window_columns, 255);
+    EXPECT_EQ(state.window_rows, 50);
+}
+
+TEST(TelnetWindowSizeTest, AClientThatWillNotTellGetsNoAnswer)
+{
+    TelnetState state;
+    std::string requests;
+    telnet_ask_window_size(state, requests);
+    std::string data;
+    std::string replies;
+    telnet_receive(state, bytes({IAC, WONT, NAWS, 'k'}), data, replies);
+    EXPECT_EQ(replies, "");
+    EXPECT_EQ(data, "k");
+    EXPECT_EQ(state.window_columns, 0);
+}
+
 TEST(TelnetOutputTest, OnlyIacIsDoubled)
 {
     std::string out;

@@ -15,6 +15,8 @@ enum class CallerCharset { cp437, utf8 };
 // KESTREL_CALLER_CHARSET: "utf-8" (any case, with or without the hyphen)
 // for UTF-8; code page 437 otherwise.
 CallerCharset caller_charset_from_environment();
+// KESTREL_CALLER_CHARSET is set to something: the sysop chose.
+bool caller_charset_named();
 
 // Appends byte as a UTF-8 terminal takes it: 0x00-0x7F as it is, 0x80-0xFF
 // as the UTF-8 of its glyph.

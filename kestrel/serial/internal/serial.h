@@ -38,6 +38,19 @@ void serial_hang_up();
 // hands down whenever its wait rules may have changed.
 void serial_set_output_limits(const OutputLimits& limits);
 
+// What the door asks of the caller's terminal that only the Linux driver's
+// lines know: telnet's window size and the caller's charset.
+// On a telnet line, asks the caller's client for its window size (DO NAWS);
+// false on any other line.
+bool serial_ask_window_size();
+// The size the client reported since, or none.
+WindowSize serial_window_size();
+// KESTREL_CALLER_CHARSET names the caller's charset, whichever it is.
+bool serial_charset_named();
+// From now on the caller gets UTF-8 and types it (as with
+// KESTREL_CALLER_CHARSET=utf-8).
+void serial_use_utf8();
+
 // The driver behind the serial_* operations (serial_driver.h).
 void serial_install_driver(const SerialDriver* driver); // nullptr: the Linux driver
 // The Linux driver again.

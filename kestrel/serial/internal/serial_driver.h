@@ -20,6 +20,12 @@ struct OutputLimits {
     bool operator==(const OutputLimits&) const = default;
 };
 
+// A caller's window as telnet reports it.
+struct WindowSize {
+    std::int16_t columns = 0; // 0: none reported
+    std::int16_t rows = 0;
+};
+
 struct SerialDriver {
     void (*open)(std::int16_t port, std::int16_t& irq, std::int16_t data_bits, std::int16_t parity,
                  std::int32_t baud, std::int16_t flow, std::int16_t use_fossil);

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "kestrel/platform/internal/key_decoder.h"
+#include "kestrel/serial/internal/cursor_report.h"
 
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -30,11 +33,28 @@ double serial_key_deadline();
 // of the caller's raw bytes; nothing stays behind.
 std::string serial_take_unread();
 
+// Keys given back to be read again before any other (keys a reader took
+// while it looked for something else), in their order.
+void serial_give_back_keys(const std::vector<std::string>& keys);
+
+// The door asked the caller's terminal for its cursor position: until the
+// answer (ESC [ row ; column R) comes, however late, it is taken out of the
+// caller's bytes and kept for serial_take_cursor_report, never given as
+// keys; the start of one that stops short is dropped 50 ms after its last
+// byte. Each call owes one more answer.
+void serial_expect_cursor_report();
+// The oldest answer come and not yet taken.
+std::optional<CursorReport> serial_take_cursor_report();
+
 // All the module keeps: the decoder's held bytes and the keys decoded before
 // them.
 struct SerialKeysState {
     KeyDecoder decoder;
-    std::deque<std::string> keys; // older than what is held
+    std::deque<std::string> keys;     // older than what is held
+    int reports_owed = 0;             // cursor position reports asked for, not come
+    std::string report_held;          // the start of one, as it came so far
+    double report_arrival = 0.0;      // when its last byte came (monotonic seconds)
+    std::deque<CursorReport> reports; // come, not yet taken
     bool operator==(const SerialKeysState&) const = default;
 };
 
