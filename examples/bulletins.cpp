@@ -1,8 +1,8 @@
 // A bulletins door: callers read the messages others left and leave their
 // own, every node of the board on the same file. It shows what a door
-// author reaches for first: a screen file chosen by the caller's terminal,
-// a lightbar menu, colour text with door_printf, a yes/no question, a file
-// that nodes share and the door's own log.
+// author reaches for first: the caller's terminal asked, a screen file
+// chosen by it, a lightbar menu, colour text with door_printf, a yes/no
+// question, a file that nodes share and the door's own log.
 //
 //   bulletins [DROP FILE] [BULLETINS DIRECTORY]   CHAIN.TXT, DOOR.SYS,
 //                                                 DORINFO1.DEF or DOOR32.SYS,
@@ -179,6 +179,9 @@ int main_menu()
 void visit(const std::string& messages, const std::string& screen)
 {
     door_log(door.user_name.trimmed() + " came in");
+    // The screen's rows for the more prompt, and ANSI or UTF-8 where the
+    // drop file does not know them.
+    ask_caller_terminal();
     if (door.ansi_enabled)
         door_cls();
     show_screen_file(screen, MorePrompt::on);

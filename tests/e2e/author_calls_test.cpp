@@ -322,12 +322,14 @@ std::vector<CallCase> call_cases()
          {},
          {"\xff\xfd\x1f"},
          {}},
-        {"TerminalTakesAnsiTheDropFileDenies",
+        // A terminal without ANSI answers nothing: a second, and the drop
+        // file's word stands.
+        {"TerminalWithoutAnsiAnswersNothing",
          "terminal",
          NO_ANSI,
          {},
          TERMINAL_SCRIPT,
-         {"Terminal: ansi true rows 25 columns 80 utf8 false ansi_enabled true"},
+         {"Terminal: ansi false rows 0 columns 0 utf8 false ansi_enabled false", "Result: [k]"},
          {},
          {},
          {}},
