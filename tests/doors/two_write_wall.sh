@@ -6,9 +6,11 @@
 # that pause splits the line.
 printf 'Your line: '
 IFS= read -r line
-printf '\r\nSaving...'
+# "Saving..." once the first write is done, so a caller held until it shows
+# writes in the pause and never before the first write.
 append() {
     printf 'node%s: ' "$WWIV_INSTANCE" >> wall.txt
+    printf '\r\nSaving...'
     sleep 0.5
     printf '%s\n' "$line" >> wall.txt
 }
