@@ -8,7 +8,7 @@
 #
 # Headers: each layer's target sees the source tree through an include root
 # of its own in the build tree, which links to that layer's folder (or, for
-# door_context, its one header) and nothing else. A target sees its own root
+# door_context, holds a copy of its one header) and nothing else. A target sees its own root
 # and, through what it links, the roots of the layers below it, so an include
 # of a higher layer's header (statsdoor/ from platform/, veldcom/ from
 # serial/) is a missing file and fails the build.
@@ -24,8 +24,8 @@ function(kestrel_layer_headers layer)
     set(link ${root}/kestrel/${entry})
     get_filename_component(parent ${link} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/kestrel/${entry} ${link} SYMBOLIC)
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/kestrel/${entry})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/kestrel/${entry} ${link} SYMBOLIC)
       file(GLOB entry_public CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/kestrel
            ${PROJECT_SOURCE_DIR}/kestrel/${entry}/*.h)
       file(GLOB entry_internal CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/kestrel
@@ -33,6 +33,12 @@ function(kestrel_layer_headers layer)
       list(APPEND headers ${entry_public} ${entry_internal})
       list(APPEND public_headers ${entry_public})
     else()
+      # A header alone is a copy, kept up to date by the configure step: a
+      # link would be installed as a link into this tree.
+      if(IS_SYMLINK ${link})
+        file(REMOVE ${link})
+      endif()
+      configure_file(${PROJECT_SOURCE_DIR}/kestrel/${entry} ${link} COPYONLY)
       list(APPEND headers ${entry})
       if(NOT entry MATCHES "/internal/")
         list(APPEND public_headers ${entry})

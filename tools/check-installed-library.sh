@@ -55,6 +55,12 @@ if ! grep -m1 'error' "$scratch/c++17.txt" | grep -q 'needs C++20'; then
     exit 1
 fi
 
+# The headers are files of their own, not links into the tree they came from.
+if find "$prefix/include" -type l | grep -q .; then
+    echo "installed headers that are links:" >&2
+    find "$prefix/include" -type l >&2
+    exit 1
+fi
 # Only the public headers are installed, and none of them declares the
 # library's plumbing: a door that calls it does not compile, for that name.
 if find "$prefix/include" -path '*/internal/*' | grep -q .; then
