@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,7 @@ const MeetingCase MEETINGS[] = {
      125,
      {"kestrel-run: step failed (script line 8): @1 wait \"node1: first line\" 3\n"
       "  the door ended before \"node1: first line\" was on the screen\n"
-      "The caller's (caller 1) screen:\n",
-      "|node1: node2: "}},
+      "The caller's (caller 1) screen:\n"}},
     {"WithALockBothLinesAreWhole", "1", 0, {}},
 };
 
@@ -85,6 +85,10 @@ TEST_P(KestrelRunCallersTest, MeetAtAHoldPointInTheDoorsPause)
         EXPECT_NE(kestrel_run.output().find(said), std::string::npos)
             << "no \"" << said << "\" in:\n"
             << kestrel_run.output();
+    // The screen shows the line split by the other node's, whichever wrote first.
+    static const std::regex SPLIT_LINE("\\|node[12]: node[12]: ");
+    EXPECT_EQ(std::regex_search(kestrel_run.output(), SPLIT_LINE), c.status != 0)
+        << kestrel_run.output();
     // Each caller on a node of his own, the door's folder shared.
     EXPECT_NE(read_file(scratch.path() / "nodes/node1/chain.txt"),
               read_file(scratch.path() / "nodes/node2/chain.txt"));

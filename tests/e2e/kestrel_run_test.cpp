@@ -707,7 +707,7 @@ TEST_F(KestrelRunEdgeTest, ALookAfterTypingWaitsForTheEcho)
     DoorProcess kestrel_run =
         start({"--line", "socket", "--script", "script.txt"},
               {"/bin/sh", "-c",
-               "printf 'Name? ' >&3; x=$(head -c 3 <&3); sleep 0.1; printf '\\r\\ngot %s\\r\\n' "
+               "printf 'Name? ' >&3; x=$(head -c 3 <&3); sleep 0.05; printf '\\r\\ngot %s\\r\\n' "
                "\"$x\" >&3; sleep 1",
                "sh"});
     EXPECT_EQ(kestrel_run.wait_exit(10), 0) << kestrel_run.output();
