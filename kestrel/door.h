@@ -53,11 +53,13 @@
 #include "kestrel/veldcom/line_input.h"
 #include "kestrel/veldcom/local_ansi.h"
 #include "kestrel/veldcom/menus.h"
+#include "kestrel/veldcom/message_editor.h"
 #include "kestrel/veldcom/numbers.h"
 #include "kestrel/veldcom/output.h"
 #include "kestrel/veldcom/terminal_query.h"
 #include "kestrel/veldcom/text_colour.h"
 #include "kestrel/veldcom/text_file.h"
 #include "kestrel/veldcom/text_services.h"
+#include "kestrel/veldcom/windows.h"
 
 #endif

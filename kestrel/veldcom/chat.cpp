@@ -11,6 +11,7 @@
 #include "kestrel/veldcom/ansi.h"
 #include "kestrel/veldcom/caller_line.h"
 #include "kestrel/veldcom/colour_codes.h"
+#include "kestrel/veldcom/internal/caller_repaint.h"
 #include "kestrel/veldcom/internal/keys.h"
 #include "kestrel/veldcom/internal/output.h"
 #include "kestrel/veldcom/internal/output_route.h"
@@ -148,50 +149,15 @@ void open_chat_screen(ChatLine& line)
         send_to_caller("\r\n");
 }
 
-// A cell as the caller's terminal is to show it: controls drew nothing
-// there, so a blank.
-char caller_glyph(std::uint8_t glyph)
-{
-    return glyph < ' ' || glyph == CALLER_DELETE ? ' ' : static_cast<char>(glyph);
-}
-
-ColourPair cell_colours(std::uint8_t attribute)
-{
-    const int blink = (attribute & 0x80) != 0 ? 16 : 0;
-    return {static_cast<std::int16_t>((attribute & 0x0F) + blink),
-            static_cast<std::int16_t>((attribute >> 4) & 0x07)};
-}
-
-// The caller's rows 1-24 and cursor as the model holds them, the whole
-// screen scrolling again.
-std::string caller_repaint()
-{
-    std::string bytes = ansi_scroll_region(0, 0);
-    std::string colours;
-    for (int row = 1; row <= LAST_TEXT_ROW; ++row) {
-        bytes += ansi_cursor_position(row, 1);
-        for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-            const ScreenCell& cell = screen_cell(row, column);
-            const ColourPair pair = cell_colours(cell.attribute);
-            std::string sequence = ansi_colour_sequence(pair.foreground, pair.background);
-            if (sequence != colours) {
-                bytes += sequence;
-                colours = sequence;
-            }
-            bytes.push_back(caller_glyph(cell.glyph));
-        }
-    }
-    const LocalScreen& screen = local_screen();
-    bytes += ansi_cursor_position(screen.cursor_row, screen.cursor_column);
-    bytes += ansi_colour_sequence(static_cast<std::int16_t>(screen.foreground),
-                                  static_cast<std::int16_t>(screen.background));
-    return bytes;
-}
-
 void close_chat_screen(const LocalScreen& before)
 {
     screen_restore(before);
-    send_to_caller(ansi_caller() ? caller_repaint() : "\r\n");
+    // The caller's rows 1-24 and cursor as the model holds them, the whole
+    // screen scrolling again.
+    send_to_caller(ansi_caller() ? ansi_scroll_region(0, 0) +
+                                       caller_repaint({1, 1, LAST_TEXT_ROW, SCREEN_COLUMNS}) +
+                                       caller_cursor_and_colour()
+                                 : "\r\n");
 }
 
 // The chat's keys until the sysop's ESC; the caller's only while a caller is
