@@ -10,6 +10,7 @@
 #include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/file_handles.h"
 #include "kestrel/platform/internal/keyboard.h"
+#include "kestrel/platform/internal/memory_files.h"
 #include "kestrel/platform/internal/process.h"
 #include "kestrel/platform/internal/random.h"
 #include "kestrel/platform/internal/screen.h"
@@ -35,6 +36,7 @@ void library_reset()
     serial_reset();
     line_choice_reset();
     files_reset();
+    memory_files_reset();
     console_reset();
     keyboard_reset();
     cons_reset();

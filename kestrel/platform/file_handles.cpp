@@ -394,7 +394,6 @@ void file_remove(const std::string& name)
 void files_reset()
 {
     files_close_all();
-    files_clear_memory();
     files = FilesState{};
 }
 

@@ -16,7 +16,7 @@ void files_provide_memory(const std::string& name, std::string bytes)
     memory.files[name] = std::move(bytes);
 }
 
-void files_clear_memory()
+void memory_files_reset()
 {
     memory = MemoryFilesState{};
 }

@@ -87,7 +87,8 @@ struct ScreenEditor {
 
 std::size_t area_rows(const ScreenEditor& editor)
 {
-    return static_cast<std::size_t>(editor.area.bottom - editor.area.top + 1);
+    const int rows = editor.area.bottom - editor.area.top + 1;
+    return static_cast<std::size_t>(rows);
 }
 
 std::size_t width_of(const ScreenEditor& editor)

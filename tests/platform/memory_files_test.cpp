@@ -45,7 +45,7 @@ TEST_F(MemoryFilesTest, OnlyTheExactNameIsFoundAndClearingForgetsIt)
     EXPECT_EQ(file_length("quotes.txt"), 0);
     EXPECT_EQ(file_length("QUOTES.TXT"), -1);
     EXPECT_EQ(raised_error_number([] { file_open_read("QUOTES.TXT"); }), ERR_FILE_NOT_FOUND);
-    files_clear_memory();
+    memory_files_reset();
     EXPECT_EQ(file_length("quotes.txt"), -1);
     EXPECT_EQ(raised_error_number([] { file_open_read("quotes.txt"); }), ERR_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists("quotes.txt"));

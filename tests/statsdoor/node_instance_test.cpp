@@ -264,7 +264,7 @@ TEST_F(NodeInstanceTest, ANumberedFileThatIsChainTxtIsLeftAsItIs)
         SCOPED_TRACE(c.name);
         for (const auto& entry : directory_listing())
             std::filesystem::remove(entry);
-        files_clear_memory();
+        memory_files_reset();
         write_file(c.numbered, lf_record("ITSELF"));
         c.make_chain_txt();
         const std::set<std::string> before = directory_listing();

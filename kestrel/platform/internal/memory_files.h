@@ -14,7 +14,7 @@ namespace kestrel {
 // file another node has replaced since; fuzz targets and tests hand readers
 // their bytes this way without touching the disk.
 void files_provide_memory(const std::string& name, std::string bytes);
-void files_clear_memory();
+void memory_files_reset();
 
 // The bytes of the memory file of exactly this name, or nullptr.
 const std::string* memory_file(const std::string& name);
@@ -24,7 +24,7 @@ struct MemoryFilesState {
     std::map<std::string, std::string> files;
     bool operator==(const MemoryFilesState&) const = default;
 };
-// To read, for the reset's test (files_clear_memory is the reset).
+// To read, for the reset's test (memory_files_reset is the reset).
 const MemoryFilesState& memory_files_state();
 
 } // namespace kestrel
