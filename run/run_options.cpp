@@ -222,7 +222,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments)
             return parsed;
         }
         if (!option->second(options, value)) {
-            parsed.error = "bad value for " + name + ": " + value;
+            parsed.error = std::string("bad value for ").append(name).append(": ").append(value);
             return parsed;
         }
         alias_given = alias_given || name == "--alias";

@@ -90,8 +90,9 @@ std::vector<std::string> environment_for(const DoorSettings& door, const CallerI
     for (const auto& [name, value] : door.environment)
         variables[name] = value;
     std::vector<std::string> environment;
+    environment.reserve(variables.size());
     for (const auto& [name, value] : variables)
-        environment.push_back(name + "=" + value);
+        environment.push_back(std::string(name).append("=").append(value));
     return environment;
 }
 

@@ -105,7 +105,7 @@ std::optional<std::string> door32_line_value(std::string_view comm_type, std::st
     if (type == DOOR32_LOCAL)
         return number && serial_is_connected_socket(*number) ? "telnet:" + std::to_string(*number)
                                                              : "";
-    if (type != DOOR32_SERIAL && type != DOOR32_TELNET)
+    if (!type || (*type != DOOR32_SERIAL && *type != DOOR32_TELNET))
         return std::nullopt;
     if (number == -1)
         return "stdio";

@@ -125,7 +125,8 @@ bool moves_the_cursor(char byte)
 // byte that moves the cursor, or the row's end.
 std::size_t cells_in_row(std::string_view text, std::size_t at)
 {
-    const auto room = static_cast<std::size_t>(SCREEN_COLUMNS - screen.model.cursor_column + 1);
+    const int columns_left = SCREEN_COLUMNS - screen.model.cursor_column + 1;
+    const auto room = static_cast<std::size_t>(columns_left);
     const std::size_t last = std::min(text.size(), at + room);
     std::size_t end = at;
     while (end < last && !moves_the_cursor(text[end]))

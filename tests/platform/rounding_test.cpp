@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -18,7 +19,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // The same double bit for bit: a zero's sign and NaN count.
 void expect_same(double got, double want, const char* what, double value)
 {
-    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
         << what << "(" << value << ") gave " << got << ", the C library " << want;
 }
 

@@ -71,7 +71,9 @@ int connect_without_waiting(int port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // Non-blocking: the connection is under way (EINPROGRESS) when this
+    // returns; the caller sees how it went on the descriptor.
+    (void)connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     return fd;
 }
 
