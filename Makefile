@@ -57,8 +57,9 @@ demo: configure
 # sanitizers together with a brief run of each fuzz target over its corpus,
 # and the sanitized test programs shuffled and repeated in turn; last the two
 # Debian packages, which lintian must pass without an error or a warning
-# (as root too, which it would only warn of); then one line of what passed.
-check: check-build asan deb
+# (as root too, which it would only warn of); make lint clean; then one line
+# of what passed.
+check: check-build asan deb lint
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -O $(BUILD)/ctest.log
 	tools/shuffled-tests.sh $(BUILD) $(JOBS)
 	tools/check-installed-library.sh $(BUILD)
@@ -84,16 +85,18 @@ bench:
 	$(BENCH_BUILD)/bench/kestrel_micro_bench
 	python3 bench/goals.py $(BENCH_BUILD)/figures.json
 
-SOURCES = $(shell git ls-files '*.cpp' '*.h')
+# The tree's sources; the test fixtures keep the shapes their tests read.
+SOURCES = $(shell git ls-files '*.cpp' '*.h' ':!tests/fixtures')
 
 format:
 	clang-format -i $(SOURCES)
 
 # clang-tidy over every file of the tree the build compiles, not the ones it
 # writes itself (the fuzz targets are compiled, and checked, by the sanitizer
-# build's own warnings).
+# build's own warnings), and every source as clang-format writes it.
 lint: build
 	run-clang-tidy -p $(BUILD) -quiet -j$(JOBS) '^(?!$(abspath $(BUILD))/)$(CURDIR)/'
+	clang-format --dry-run --Werror $(SOURCES)
 
 
 # The door, its man page, the sysop guide and the samples (share/doc/kestrel)
