@@ -525,9 +525,8 @@ std::string json_text(const std::string& quoted)
 {
     std::string text;
     for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-        if (quoted[i] != '\\') {
-            text.push_back(quoted[i]);
-        } else if (quoted[++i] == 'u') {
+        // An escape's character stands for itself but for \\u and its digits.
+        if (quoted[i] == '\\' && quoted[++i] == 'u') {
             text.push_back(static_cast<char>(std::stoi(quoted.substr(i + 1, 4), nullptr, 16)));
             i += 4;
         } else {
