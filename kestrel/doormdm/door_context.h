@@ -50,8 +50,8 @@ public:
     constexpr Flag() = default;
     constexpr Flag(bool on) : value_(on ? FLAG_ON : FLAG_OFF) {}
     template <std::integral Number>
-        requires(!std::same_as<Number, bool>)
-    constexpr Flag(Number number) : value_(static_cast<std::int16_t>(number))
+    requires(!std::same_as<Number, bool>) constexpr Flag(Number number)
+        : value_(static_cast<std::int16_t>(number))
     {
     }
     constexpr explicit operator bool() const { return value_ != 0; }

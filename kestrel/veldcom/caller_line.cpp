@@ -2,8 +2,8 @@
 
 #include "kestrel/doormdm/door_context.h"
 #include "kestrel/platform/failures.h"
-#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/console.h"
+#include "kestrel/platform/internal/failures.h"
 #include "kestrel/platform/internal/screen.h"
 #include "kestrel/platform/internal/signals.h"
 #include "kestrel/platform/internal/wait.h"

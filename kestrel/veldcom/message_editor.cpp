@@ -149,7 +149,8 @@ void repaint(ScreenEditor& editor, const Lines& was, std::size_t was_top)
     scroll_to_cursor(editor);
     for (std::size_t i = 0; i < area_rows(editor); ++i) {
         const int row = editor.area.top + static_cast<int>(i);
-        repaint_row(editor, row, text_at(was, was_top + i), text_at(editor.lines, editor.view_top + i));
+        repaint_row(editor, row, text_at(was, was_top + i),
+                    text_at(editor.lines, editor.view_top + i));
     }
     move_shown_cursor(editor, editor.area.top + static_cast<int>(editor.line - editor.view_top),
                       static_cast<int>(editor.column) + 1);
@@ -293,7 +294,8 @@ EditedMessage edit_on_screen(const MessageArea& area, Lines text)
     ScreenEditor editor{area, std::move(text)};
     if (editor.lines.empty())
         editor.lines.emplace_back();
-    editor.view_top = editor.lines.size() > area_rows(editor) ? editor.lines.size() - area_rows(editor) : 0;
+    editor.view_top =
+        editor.lines.size() > area_rows(editor) ? editor.lines.size() - area_rows(editor) : 0;
     editor.line = editor.lines.size() - 1;
     editor.column = editor.lines.back().size();
     repaint(editor, {}, 0);

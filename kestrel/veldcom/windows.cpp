@@ -153,8 +153,8 @@ void window_close(const DoorWindow& window)
     std::size_t at = 0;
     for (int row = rect.top; row <= rect.bottom; ++row) {
         for (int column = rect.left; column <= rect.right; ++column, at += 2) {
-            ScreenCell& cell = restored.cells[static_cast<std::size_t>(
-                (row - 1) * SCREEN_COLUMNS + column - 1)];
+            ScreenCell& cell =
+                restored.cells[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
             cell = {static_cast<std::uint8_t>(window.covered[at]),
                     static_cast<std::uint8_t>(window.covered[at + 1])};
         }

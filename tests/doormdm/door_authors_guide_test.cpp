@@ -59,8 +59,7 @@ Field number_32(const char* name, std::int32_t& value)
 // A flag poisoned with a number no reader writes.
 Field flag(const char* name, Flag& value)
 {
-    return {name, [&value] { value = POISON_16; },
-            [&value] { return value.value() == POISON_16; }};
+    return {name, [&value] { value = POISON_16; }, [&value] { return value.value() == POISON_16; }};
 }
 
 template <std::size_t N> Field text(const char* name, FixedText<N>& value)

@@ -58,12 +58,9 @@ TEST(FlagTest, ReadsAsABoolAndKeepsItsNumber)
         std::int16_t value;
     };
     const Case cases[] = {
-        {"never set", Flag{}, false, 0},
-        {"= true", true, true, FLAG_ON},
-        {"= false", false, false, FLAG_OFF},
-        {"FLAG_ON", FLAG_ON, true, -1},
-        {"a drop file's 1", 1, true, 1},
-        {"0", 0, false, 0},
+        {"never set", Flag{}, false, 0},     {"= true", true, true, FLAG_ON},
+        {"= false", false, false, FLAG_OFF}, {"FLAG_ON", FLAG_ON, true, -1},
+        {"a drop file's 1", 1, true, 1},     {"0", 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,8 +33,8 @@ void draw_page()
     door_print(COLOUR_BRIGHT_CYAN + "The page under the windows" + COLOUR_GREY);
     door_newline();
     for (int row = 2; row <= 12; ++row) {
-        door_print(COLOUR_YELLOW + "Row " + std::to_string(row) + " of the page, " +
-                   COLOUR_GREEN + "in two colours" + COLOUR_GREY);
+        door_print(COLOUR_YELLOW + "Row " + std::to_string(row) + " of the page, " + COLOUR_GREEN +
+                   "in two colours" + COLOUR_GREY);
         door_newline();
     }
 }
@@ -45,7 +45,8 @@ void show_windows()
     window_print(outer, 1, "The outer window");
     wait_for_key();
     const DoorWindow inner = window_open({6, 30, 10, 75, "Inner", PC_YELLOW, PC_RED});
-    window_print(inner, 1, COLOUR_BRIGHT_GREEN + "The inner window, its line cut at its frame, no further");
+    window_print(inner, 1,
+                 COLOUR_BRIGHT_GREEN + "The inner window, its line cut at its frame, no further");
     wait_for_key();
     window_close(inner);
     wait_for_key();

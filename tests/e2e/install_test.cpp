@@ -66,14 +66,14 @@ std::string gunzipped(const fs::path& path)
 TEST(InstallTest, PutsTheFilesWhereTheManPageSays)
 {
     const std::vector<std::string> listed = installed_paths_in_man_page();
-    ASSERT_EQ(listed,
-              (std::vector<std::string>{
-                  "bin/kestrel", "share/man/man1/kestrel.1.gz", "share/doc/kestrel/sysop-guide.md",
-                  "share/doc/kestrel/examples/quotes.txt", "share/doc/kestrel/examples/node",
-                  "bin/kestrel-serve", "share/man/man1/kestrel-serve.1.gz",
-                  "share/doc/kestrel/examples/serve.toml",
-                  "lib/systemd/system/kestrel-serve.service", "share/doc/kestrel/copyright",
-                  "share/doc/kestrel/changelog.gz"}));
+    ASSERT_EQ(
+        listed,
+        (std::vector<std::string>{
+            "bin/kestrel", "share/man/man1/kestrel.1.gz", "share/doc/kestrel/sysop-guide.md",
+            "share/doc/kestrel/examples/quotes.txt", "share/doc/kestrel/examples/node",
+            "bin/kestrel-serve", "share/man/man1/kestrel-serve.1.gz",
+            "share/doc/kestrel/examples/serve.toml", "lib/systemd/system/kestrel-serve.service",
+            "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz"}));
     ScratchDir stage;
     const fs::path prefix = install_into(stage);
     for (const std::string& path : listed)

@@ -21,7 +21,8 @@ namespace {
 
 const std::string WAITING = "Waiting: ";
 const char* const ALT_U = "\x1bu";
-const char* const ALT_D = "\x1b" "d";
+const char* const ALT_D = "\x1b"
+                          "d";
 const char* const ALT_H = "\x1bh";
 const char* const ALT_S = "\x1bs";
 // 3540 s and 5 minutes, less the second or two the door ran.
@@ -75,8 +76,8 @@ TEST_F(SysopKeysEndToEnd, AtEveryWaitTheKeysActAndNeverReachTheDoor)
         // The mirror repaints the changed digits only: the snapshot shows the line.
         door.send_console(ALT_S);
         ASSERT_TRUE(wait_for_console(door, "SNAPSH")) << door.console_received();
-        EXPECT_TRUE(std::regex_search(read_snapshot(door.snapshot_path()).row_text(25),
-                                      FIVE_MINUTES_MORE));
+        EXPECT_TRUE(
+            std::regex_search(read_snapshot(door.snapshot_path()).row_text(25), FIVE_MINUTES_MORE));
         door.send_console(ALT_U);
         door.send_console(ALT_D);
         door.send_console(ALT_H);

@@ -133,7 +133,8 @@ TEST_P(WindowsEndToEnd, PutBackWhatTheyCoveredOnBothScreens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, WindowsEndToEnd,
-                         ::testing::Values(Charset{"Cp437", "cp437"}, Charset{"Utf8", "utf-8"}), CaseName{});
+                         ::testing::Values(Charset{"Cp437", "cp437"}, Charset{"Utf8", "utf-8"}),
+                         CaseName{});
 
 TEST_F(WindowsEditorTest, WindowsWithoutAnsiAreLines)
 {
@@ -192,7 +193,8 @@ TEST_P(EditorEndToEnd, TheKeysMakeTheLinesOnBothScreens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, EditorEndToEnd,
-                         ::testing::Values(Charset{"Cp437", "cp437"}, Charset{"Utf8", "utf-8"}), CaseName{});
+                         ::testing::Values(Charset{"Cp437", "cp437"}, Charset{"Utf8", "utf-8"}),
+                         CaseName{});
 
 TEST_F(WindowsEditorTest, EscAbortsTheMessage)
 {
@@ -249,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HangUp{"InAWindow", "windows", "wait \"Row 12\"\ntype x\nwait \"The outer window\"\n", {}},
         HangUp{"InTheEditor", "editor", "wait \"First line\"\ntype abc\n", {}},
-        HangUp{"InTheEditorWithoutAnsi", "editor", "wait \"/A aborts\"\ntype abc\n",
-               {"--no-ansi"}}),
+        HangUp{
+            "InTheEditorWithoutAnsi", "editor", "wait \"/A aborts\"\ntype abc\n", {"--no-ansi"}}),
     CaseName{});
 
 } // namespace

@@ -1,6 +1,6 @@
 // CHAIN.TXT as the start-up reads it into the door context.
-#include "kestrel/doormdm/chain_txt.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/chain_txt.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/internal/memory_files.h"
 

@@ -1,6 +1,6 @@
 // DOOR32.SYS as the start-up reads it into the door context and the line.
-#include "kestrel/doormdm/door32_sys.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/door32_sys.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/internal/memory_files.h"
 

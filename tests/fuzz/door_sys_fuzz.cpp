@@ -1,6 +1,6 @@
 // DOOR.SYS as the start-up reads it into the door context.
-#include "kestrel/doormdm/door_sys.h"
 #include "fuzz/fuzz_support.h"
+#include "kestrel/doormdm/door_sys.h"
 #include "kestrel/platform/files.h"
 #include "kestrel/platform/internal/memory_files.h"
 

@@ -16,19 +16,20 @@
 namespace kestrel {
 
 template <typename Case>
-concept NamedCase = requires(const Case& c) {
-    { c.name } -> std::convertible_to<std::string>;
+concept NamedCase = requires(const Case& c)
+{
+    {
+        c.name
+        } -> std::convertible_to<std::string>;
 };
 
-template <NamedCase Case>
-void PrintTo(const Case& c, std::ostream* out)
+template <NamedCase Case> void PrintTo(const Case& c, std::ostream* out)
 {
     *out << std::string(c.name);
 }
 
 struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case>& info) const
+    template <typename Case> std::string operator()(const testing::TestParamInfo<Case>& info) const
     {
         if constexpr (NamedCase<Case>)
             return info.param.name;

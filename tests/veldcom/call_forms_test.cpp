@@ -23,57 +23,79 @@ namespace {
 // type for a variable, a plain type for a literal or other value).
 
 template <class T>
-concept TimedLineInputWritesBack =
-    requires(T&& max_length) { timed_line_input("*", 60, std::forward<T>(max_length)); };
+concept TimedLineInputWritesBack = requires(T&& max_length)
+{
+    timed_line_input("*", 60, std::forward<T>(max_length));
+};
 template <class T>
-concept TimedLineTakes = requires(T&& max_length) {
-    { timed_line("*", 60, std::forward<T>(max_length)) } -> std::same_as<std::string>;
+concept TimedLineTakes = requires(T&& max_length)
+{
+    {
+        timed_line("*", 60, std::forward<T>(max_length))
+        } -> std::same_as<std::string>;
 };
 
 template <class T>
-concept RainbowWritesBack =
-    requires(T&& colour) { door_print_rainbow("text", std::forward<T>(colour), 0); };
-template <class T>
-concept RainbowFromTakes =
-    requires(T&& colour) { door_print_rainbow_from("text", std::forward<T>(colour), 0); };
-
-template <class T>
-concept SendCharWritesBack = requires(T&& ch) { remote_send_char(std::forward<T>(ch)); };
-
-template <class T>
-concept ProperCaseInPlace = requires(T&& text) {
-    { proper_case(std::forward<T>(text)) } -> std::same_as<void>;
+concept RainbowWritesBack = requires(T&& colour)
+{
+    door_print_rainbow("text", std::forward<T>(colour), 0);
 };
 template <class T>
-concept ProperCasedTakes = requires(T&& text) {
-    { proper_cased(std::forward<T>(text)) } -> std::same_as<std::string>;
+concept RainbowFromTakes = requires(T&& colour)
+{
+    door_print_rainbow_from("text", std::forward<T>(colour), 0);
+};
+
+template <class T>
+concept SendCharWritesBack = requires(T&& ch)
+{
+    remote_send_char(std::forward<T>(ch));
+};
+
+template <class T>
+concept ProperCaseInPlace = requires(T&& text)
+{
+    {
+        proper_case(std::forward<T>(text))
+        } -> std::same_as<void>;
+};
+template <class T>
+concept ProperCasedTakes = requires(T&& text)
+{
+    {
+        proper_cased(std::forward<T>(text))
+        } -> std::same_as<std::string>;
 };
 
 // The editors' write-back forms take the result, the length and the set;
 // the forms for values return the line.
 template <class Length, class Allowed>
-concept LineInputWritesBack = requires(std::string& result, Length&& length, Allowed&& allowed) {
+concept LineInputWritesBack = requires(std::string& result, Length&& length, Allowed&& allowed)
+{
     {
         line_input("", "?", result, std::forward<Length>(length), std::forward<Allowed>(allowed))
-    } -> std::same_as<void>;
+        } -> std::same_as<void>;
 };
 template <class Length, class Allowed>
-concept LineInputValueForm = requires(Length&& length, Allowed&& allowed) {
+concept LineInputValueForm = requires(Length&& length, Allowed&& allowed)
+{
     {
         line_input("", "?", std::forward<Length>(length), std::forward<Allowed>(allowed))
-    } -> std::same_as<std::string>;
+        } -> std::same_as<std::string>;
 };
 template <class Length, class Allowed>
-concept FieldInputWritesBack = requires(std::string& result, Length&& length, Allowed&& allowed) {
+concept FieldInputWritesBack = requires(std::string& result, Length&& length, Allowed&& allowed)
+{
     {
         field_input("", "?", result, std::forward<Length>(length), std::forward<Allowed>(allowed))
-    } -> std::same_as<void>;
+        } -> std::same_as<void>;
 };
 template <class Length, class Allowed>
-concept FieldInputValueForm = requires(Length&& length, Allowed&& allowed) {
+concept FieldInputValueForm = requires(Length&& length, Allowed&& allowed)
+{
     {
         field_input("", "?", std::forward<Length>(length), std::forward<Allowed>(allowed))
-    } -> std::same_as<std::string>;
+        } -> std::same_as<std::string>;
 };
 
 // Lengths and colours: a variable of the form's own type, one of another
@@ -118,13 +140,15 @@ static_assert(!LineInputWritesBack<const std::int16_t&, std::string&>);
 static_assert(!LineInputWritesBack<std::int16_t&, const std::string&>);
 static_assert(!LineInputWritesBack<int, const char (&)[3]>);
 static_assert(LineInputValueForm<std::int16_t&, std::string&> &&
-              LineInputValueForm<int&, const std::string&> && LineInputValueForm<int, const char (&)[3]>);
+              LineInputValueForm<int&, const std::string&> &&
+              LineInputValueForm<int, const char (&)[3]>);
 static_assert(FieldInputWritesBack<std::int16_t&, std::string&>);
 static_assert(!FieldInputWritesBack<int&, std::string&>);
 static_assert(!FieldInputWritesBack<const std::int16_t&, std::string&>);
 static_assert(!FieldInputWritesBack<std::int16_t&, const std::string&>);
 static_assert(!FieldInputWritesBack<int, const char (&)[3]>);
 static_assert(FieldInputValueForm<std::int16_t&, std::string&> &&
-              FieldInputValueForm<int&, const std::string&> && FieldInputValueForm<int, const char (&)[3]>);
+              FieldInputValueForm<int&, const std::string&> &&
+              FieldInputValueForm<int, const char (&)[3]>);
 
 } // namespace

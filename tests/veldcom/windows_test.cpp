@@ -33,8 +33,8 @@ protected:
 TEST_F(WindowsTest, AFrameOffTheScreenOrWithoutAnInsideIsRefused)
 {
     const WindowFrame frames[] = {
-        {0, 1, 5, 10, "", 15, 1},   {1, 0, 5, 10, "", 15, 1},  {20, 1, 25, 10, "", 15, 1},
-        {1, 75, 5, 81, "", 15, 1},  {3, 3, 4, 10, "", 15, 1},  {3, 3, 10, 4, "", 15, 1},
+        {0, 1, 5, 10, "", 15, 1},  {1, 0, 5, 10, "", 15, 1}, {20, 1, 25, 10, "", 15, 1},
+        {1, 75, 5, 81, "", 15, 1}, {3, 3, 4, 10, "", 15, 1}, {3, 3, 10, 4, "", 15, 1},
     };
     for (const WindowFrame& frame : frames)
         EXPECT_EQ(raised_error_number([&] { window_open(frame); }), ERR_ILLEGAL_FUNCTION_CALL)
@@ -60,7 +60,8 @@ TEST_F(WindowsTest, ClosingInTheReverseOrderPutsTheScreenBackExactly)
 TEST_F(WindowsTest, AnAreaOffTheScreenOrOfNoLinesIsRefused)
 {
     const MessageArea areas[] = {
-        {0, 5, 10, 79}, {3, 25, 10, 79}, {6, 5, 10, 79}, {3, 5, 0, 79}, {3, 5, 10, 0}, {3, 5, 10, 80},
+        {0, 5, 10, 79}, {3, 25, 10, 79}, {6, 5, 10, 79},
+        {3, 5, 0, 79},  {3, 5, 10, 0},   {3, 5, 10, 80},
     };
     for (const MessageArea& area : areas)
         EXPECT_EQ(raised_error_number([&] { edit_message(area); }), ERR_ILLEGAL_FUNCTION_CALL)
