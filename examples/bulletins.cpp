@@ -1,8 +1,9 @@
 // A bulletins door: callers read the messages others left and leave their
 // own, every node of the board on the same file. It shows what a door
 // author reaches for first: the caller's terminal asked, a screen file
-// chosen by it, a lightbar menu, colour text with door_printf, a yes/no
-// question, a file that nodes share and the door's own log.
+// chosen by it, a lightbar menu, colour text with door_printf, the message
+// editor, a yes/no question in a pop-up window, a file that nodes share and
+// the door's own log.
 //
 //   bulletins [DROP FILE] [BULLETINS DIRECTORY]   CHAIN.TXT, DOOR.SYS,
 //                                                 DORINFO1.DEF or DOOR32.SYS,
@@ -28,10 +29,10 @@ namespace {
 
 constexpr const char* DOOR_TITLE = "BULLETINS 1.00";
 constexpr std::size_t MESSAGES_SHOWN = 5;
-constexpr std::size_t MESSAGE_LINES = 5;
+constexpr std::int16_t MESSAGE_LINES = 5;
 constexpr std::int16_t LINE_LENGTH = 70;
 // Between a message's author, its date and its lines: a caller cannot type
-// it (the editor's default set has no control byte).
+// it (the editor takes no control byte into the text).
 constexpr char FIELD_END = '\t';
 
 struct Message {
@@ -121,20 +122,35 @@ void read_messages(const std::string& path)
     press_any_key();
 }
 
-// The caller types up to MESSAGE_LINES lines; an empty line ends them.
+// The caller's message in the editor, below a line that says how to end it.
 std::vector<std::string> typed_lines()
 {
-    door_printf("`yellow`Your message, up to {} lines (an empty line ends it):`reset`\r\n",
-                MESSAGE_LINES);
-    std::vector<std::string> lines;
-    while (lines.size() < MESSAGE_LINES) {
-        const std::string line = field_input("", ">", LINE_LENGTH);
-        door_newline();
-        if (line.find_first_not_of(' ') == std::string::npos)
-            break;
-        lines.push_back(line);
-    }
-    return lines;
+    if (door.ansi_enabled)
+        door_printf("`yellow`Your message, up to {} lines: Ctrl-Z posts it, ESC drops it.`reset`",
+                    MESSAGE_LINES);
+    else
+        door_printf("Your message, up to {} lines: /S alone on a line posts it, /A drops it.\r\n",
+                    MESSAGE_LINES);
+    MessageArea area;
+    area.top = 3;
+    area.bottom = 3 + MESSAGE_LINES;
+    area.max_lines = MESSAGE_LINES;
+    area.width = LINE_LENGTH;
+    const EditedMessage message = edit_message(area);
+    door_newline();
+    return message.saved ? message.lines : std::vector<std::string>{};
+}
+
+// The question in a window over the message, which is back as it was once
+// the caller has answered.
+bool confirmed(std::string_view question)
+{
+    const DoorWindow window = window_open({11, 18, 15, 62, "Post it?"});
+    if (door.ansi_enabled)
+        door_locate(13, 20);
+    const bool yes = door_yes_no(question, true);
+    window_close(window);
+    return yes;
 }
 
 // Today as mm-dd-yyyy, the way boards write dates.
@@ -153,7 +169,7 @@ void write_message(const std::string& path)
     if (door.ansi_enabled)
         door_cls();
     const std::vector<std::string> lines = typed_lines();
-    if (lines.empty() || !door_yes_no("Post it for everyone to read", true))
+    if (lines.empty() || !confirmed("Post it for everyone to read"))
         return;
     add_message(path, {door.user_name.trimmed(), today(), lines});
     door_log(door.user_name.trimmed() + " left a message of " + std::to_string(lines.size()) +

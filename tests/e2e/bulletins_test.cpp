@@ -1,8 +1,9 @@
 // The bulletins example door through kestrel-run on every board and line it
 // plays, for callers with and without ANSI and on UTF-8: the caller reads
-// the screen file, leaves a bulletin from the lightbar menu, reads it back
-// and leaves. KESTREL_BULLETINS_DOOR names a build against the installed
-// library (make check sets it), KESTREL_RUN an installed kestrel-run.
+// the screen file, leaves a bulletin from the lightbar menu in the message
+// editor, posts it from a pop-up window, reads it back and leaves.
+// KESTREL_BULLETINS_DOOR names a build against the installed library (make
+// check sets it), KESTREL_RUN an installed kestrel-run.
 #include "support/case_names.h"
 #include "support/door_process.h"
 #include "support/door_test.h"
@@ -61,12 +62,15 @@ std::string script_for(const BulletinsRun& run)
     const std::string to_leave = with_ansi(run) ? "key down\nkey enter\n" : "type 2\n";
     const std::string menu = with_ansi(run) ? "Quit" : "ESC leaves";
     return "wait \"" + screen + "\"\n" + "key enter\n" + "wait \"" + menu + "\"\n" + to_leave +
-           "wait \"an empty line ends it\"\n"
-           "type First line\\r\n"
-           "type Second line\\r\\r\n"
+           "wait \"posts it\"\n"
+           "type First line\\r\n" +
+           (with_ansi(run) ? "type Second line\\x1a\n" : "type Second line\\r/S\\r\n") +
+           "wait \"Post it?\"\n"
            "wait \"(Y/n)?\"\n"
            "key enter\n"
-           "wait \"Your message is posted.\"\n"
+           "wait \"Your message is posted.\"\n" +
+           // The window is gone, and what it covered is back.
+           (with_ansi(run) ? "expect-not any \"Post it?\"\nexpect 4 \"Second line\"\n" : "") +
            "key enter\n"
            "wait \"" +
            menu +
