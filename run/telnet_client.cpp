@@ -1,19 +1,11 @@
 #include "run/telnet_client.h"
+#include "board/telnet_codes.h"
 
 namespace kestrel {
 
 namespace {
 
-constexpr unsigned char IAC = 255;
-constexpr unsigned char DONT = 254;
-constexpr unsigned char DO = 253;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char SB = 250;
-constexpr unsigned char SE = 240;
-constexpr unsigned char ECHO = 1;
-constexpr unsigned char SUPPRESS_GO_AHEAD = 3;
-constexpr unsigned char NAWS = 31;
+using namespace telnet;
 
 // Its window as NAWS tells it: 80 columns, 25 rows.
 const std::string WINDOW_SIZE = {

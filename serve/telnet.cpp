@@ -1,32 +1,24 @@
 #include "serve/telnet.h"
+#include "board/telnet_codes.h"
 
 namespace kestrel {
 
 namespace {
 
-constexpr unsigned char IAC = 255;
-constexpr unsigned char DONT = 254;
-constexpr unsigned char DO = 253;
-constexpr unsigned char WONT = 252;
-constexpr unsigned char WILL = 251;
-constexpr unsigned char SB = 250;
-constexpr unsigned char SE = 240;
-constexpr unsigned char BINARY = 0;
-constexpr unsigned char ECHO = 1;
-constexpr unsigned char SGA = 3;
-constexpr unsigned char NAWS = 31;
+using namespace telnet;
+
 constexpr std::size_t SUBNEGOTIATION_LIMIT = 64;
 
 enum State { DATA, COMMAND, OPTION, SUB, SUB_IAC };
 
 bool we_offer(int option)
 {
-    return option == BINARY || option == ECHO || option == SGA;
+    return option == BINARY || option == ECHO || option == SUPPRESS_GO_AHEAD;
 }
 
 bool we_accept(int option)
 {
-    return option == BINARY || option == SGA || option == NAWS;
+    return option == BINARY || option == SUPPRESS_GO_AHEAD || option == NAWS;
 }
 
 std::string command(unsigned char verb, int option)
@@ -81,11 +73,11 @@ void end_subnegotiation(TelnetSession& session)
 std::string telnet_offer(TelnetSession& session)
 {
     std::string offer;
-    for (const int option : {ECHO, SGA, BINARY}) {
+    for (const int option : {ECHO, SUPPRESS_GO_AHEAD, BINARY}) {
         offer += command(WILL, option);
         session.ours[option] = true;
     }
-    for (const int option : {SGA, BINARY, NAWS}) {
+    for (const int option : {SUPPRESS_GO_AHEAD, BINARY, NAWS}) {
         offer += command(DO, option);
         session.theirs[option] = true;
     }
