@@ -172,12 +172,12 @@ Parsed colour_step(Step& step, std::string_view rest)
     if (!row)
         return {std::nullopt, usage};
     step.row = *row;
-    std::string_view spec;
+    std::string_view colours;
     if (!after_row.empty() && (after_row.front() == '"' || after_row.front() == '/')) {
         auto [after, error] = take_text(step, "colour", after_row, false);
         if (!error.empty())
             return {std::nullopt, error};
-        spec = after;
+        colours = after;
     } else {
         const auto [columns, after] = first_word(after_row);
         const std::size_t dash = columns.find('-');
@@ -189,9 +189,9 @@ Parsed colour_step(Step& step, std::string_view rest)
             return {std::nullopt, usage};
         step.column = *first;
         step.last_column = *last;
-        spec = after;
+        colours = after;
     }
-    const std::optional<ColourCheck> check = colour_check(spec);
+    const std::optional<ColourCheck> check = colour_check(colours);
     if (!check)
         return {std::nullopt, usage};
     step.colour = *check;

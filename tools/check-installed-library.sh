@@ -85,8 +85,8 @@ grep -v '^#' "$source_dir/tests/installed/misuse/internal_names.txt" | while rea
 done
 
 # door_printf checks its format string as the door compiles: a colour its
-# markup does not know, a backquote left open, a spec that does not fit its
-# argument and an argument missing each stop the build.
+# markup does not know, a backquote left open, a format field that does not
+# fit its argument and an argument missing each stop the build.
 for call in 'door_printf("`bright pink`x")' 'door_printf("`yellow x")' \
     'door_printf("{:d}", "text")' 'door_printf("{} {}", 1)'; do
     printf '#include <kestrel/door.h>\nusing namespace kestrel;\nint main() { %s; }\n' "$call" \
